@@ -21,9 +21,19 @@ if(WIN32)
 else()
   # Native tree: the portable core and its tests under ASan and UBSan.
   option(POS_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
+  # A second native tree builds the tests of threads with ThreadSanitizer
+  # instead (scripts/test.sh); the two cannot be combined.
+  option(POS_THREAD_SANITIZE "Build with ThreadSanitizer" OFF)
+  if(POS_SANITIZE AND POS_THREAD_SANITIZE)
+    message(FATAL_ERROR "POS_SANITIZE and POS_THREAD_SANITIZE exclude each other")
+  endif()
   if(POS_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+  endif()
+  if(POS_THREAD_SANITIZE)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
   endif()
 endif()
 

@@ -28,21 +28,22 @@ void DownloadProgramme(TPSensor *sensor, TDownloadProgramme &download, TCallback
                        const char *fileName, const char *portName, int32_t baudRate,
                        TDownloadProgressProc progress) noexcept {
   slots.DownloadProgressProc = progress;
-  THecrLink *link = sensor != nullptr ? &sensor->HecrLink1() : nullptr;
-  const bool wasActive = link != nullptr && link->Active();
   try {
-    if (wasActive)
-      link->Close();
-    download.Execute(DriverText(fileName), DriverText(portName), baudRate,
-                     link != nullptr ? link->Mode() : TCommunicationMode::cmCOM);
+    if (sensor == nullptr) {
+      download.Execute(DriverText(fileName), DriverText(portName), baudRate, TCommunicationMode::cmCOM);
+      return;
+    }
+    // The link's own thread closes the link and lends its port for the
+    // download, and opens the link again afterwards when it was open.
+    THecrLink::TPortLoan loan(sensor->HecrLink1());
+    if (!loan.Granted()) {
+      ReportDownloadFailure(progress);
+      return;
+    }
+    loan.SetReopen(loan.WasActive());
+    download.Execute(DriverText(fileName), DriverText(portName), baudRate, loan.Mode());
   } catch (...) {
     ReportDownloadFailure(progress);
-  }
-  if (wasActive) {
-    try {
-      link->Open();
-    } catch (...) {
-    }
   }
 }
 

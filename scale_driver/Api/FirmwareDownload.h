@@ -1,7 +1,9 @@
 // DownloadProgramme and __DownloadProgramme: a firmware download through the
 // port that the scale link uses. The link is closed for the download and
 // opened again afterwards when it was open before, however the download
-// ended; a link that was closed stays closed.
+// ended; a link that was closed stays closed. The link's own thread does
+// both (THecrLink::TPortLoan): when it does not take the request in time,
+// the download ends at once with "Download Program fail" (0, 0, status 0).
 //
 // The host learns the outcome from its progress callback: every report
 // with status 0 is a failure, and the last report of a download is always

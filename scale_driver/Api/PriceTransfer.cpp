@@ -22,7 +22,7 @@ std::optional<std::filesystem::path> FilePath(const char *fileName) {
 // run(transfer) on the current bus, which the call holds on to; false
 // without a bus.
 template <typename Run> bool OnCurrentBus(TPSensor &sensor, Run run) {
-  const std::shared_ptr<TFTPBusComm> bus = GlobalFtpBusComm;
+  const std::shared_ptr<TFTPBusComm> bus = CurrentPriceBus();
   if (!bus)
     return false;
   TPriceTransfer transfer(sensor.HecrLink1(), *bus, sensor.Platform());
@@ -32,8 +32,7 @@ template <typename Run> bool OnCurrentBus(TPSensor &sensor, Run run) {
 } // namespace
 
 void SetRecvHandle(THostWindow window) {
-  if (GlobalFtpBusComm)
-    GlobalFtpBusComm->hRecv = window;
+  SetPriceBusWindow(window);
 }
 
 int16_t SendPrice(TPSensor &sensor, double price) {

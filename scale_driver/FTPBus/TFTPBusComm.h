@@ -33,6 +33,7 @@
 #include "WeightReports.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -145,7 +146,8 @@ public:
   void SetRetryCount(uint8_t value) { FRetryCount = value > MaxRetryCount ? MaxRetryCount : value; }
 
   // The window that receives the weight reports; 0 sends them nowhere.
-  THostWindow hRecv = 0;
+  // Set by SetRecvHandle on any thread, read by the transfer's thread.
+  std::atomic<THostWindow> hRecv{0};
   TOnShowWeight OnShowWeight;
 
   // Payload exchanged with DownloadData and UploadData.

@@ -20,3 +20,10 @@ pos_unit_test(hecrlink_link_test
           tests/ReceivePathTest.cpp tests/ReceivePathFuzzTest.cpp tests/HeldFramesTest.cpp
   LIBS pondrex_hecrlink_link pondrex_platform_fake pondrex_test_support
 )
+
+# The link's thread and another thread that borrows its port; also built
+# under ThreadSanitizer (scripts/test.sh).
+pos_unit_test(hecrlink_threads_test
+  SOURCES tests/LinkTestSupport.cpp tests/LinkThreadsTest.cpp
+  LIBS pondrex_hecrlink_link pondrex_platform_fake pondrex_test_support
+)

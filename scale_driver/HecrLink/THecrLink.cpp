@@ -29,7 +29,8 @@ uint32_t High16(uint32_t code) {
 } // namespace
 
 THecrLink::THecrLink(IPlatform &platform, TLinkProcessFlags &flags)
-    : platform_(platform), flags_(flags), com1(platform.CreateComm()), udp1(platform.CreateUdpClient()) {
+    : platform_(platform), flags_(flags), com1(platform.CreateComm()), udp1(platform.CreateUdpClient()),
+      inbox_(platform.CreateThreadInbox()) {
   com1->SetScaleLine(20);
   // The handler stays attached for the component's life; Open and Close
   // switch whether chunks are taken, so that no handler is replaced while it
@@ -72,7 +73,6 @@ bool THecrLink::SerialInUse() const {
 }
 
 void THecrLink::StartSerial() {
-  const std::lock_guard lock(receiveMutex_);
   com1->SetCommName(FCommname);
   com1->SetBaudRate(static_cast<uint32_t>(FBaudRate));
   // A new session starts with nothing held; the chunks that the port read
@@ -90,6 +90,13 @@ void THecrLink::StopSerial() {
 }
 
 void THecrLink::Open() {
+  if (portLent_) {
+    // A download or price transfer has the port; it opens the link again
+    // itself when it gives the port back.
+    AddLog("The port is lent to a download or price transfer");
+    RaiseError(ErrOpenFailed);
+    return;
+  }
   try {
     if (FActive) {
       Close();
@@ -123,10 +130,8 @@ void THecrLink::Open() {
     for (int32_t i = 0; i < OpenPumpPasses; ++i)
       PumpStep(platform_, OpenPumpStepMs, [] { return false; });
   } catch (const std::exception &error) {
-    if (!com1->IsOpen()) {
-      const std::lock_guard lock(receiveMutex_);
+    if (!com1->IsOpen())
       receiveAttached_ = false;
-    }
     AddLog(DescribeError(error));
     RaiseError(ErrOpenFailed);
   }
@@ -136,21 +141,46 @@ void THecrLink::Close() {
   FTerminate = true;
   if (wait_ != nullptr)
     wait_->Closed = true;
-  {
-    const std::lock_guard lock(receiveMutex_);
-    try {
-      // The serial port is stopped whatever the mode says now: a port left
-      // open here could never be opened again by the next Open.
-      if (com1->IsOpen() || receiveAttached_)
-        StopSerial();
-    } catch (const std::exception &) {
-    }
-    // Nothing of the closed session is raised any more: neither the bytes
-    // held nor the frames held back for a scan that is still running.
-    DropSession();
+  try {
+    // The serial port is stopped whatever the mode says now: a port left
+    // open here could never be opened again by the next Open.
+    if (com1->IsOpen() || receiveAttached_)
+      StopSerial();
+  } catch (const std::exception &) {
   }
+  // Nothing of the closed session is raised any more: neither the bytes
+  // held nor the frames held back for a scan that is still running.
+  DropSession();
   FActive = false;
   platform_.Sleep(CloseSettleMs);
+}
+
+THecrLink::TPortLoan::TPortLoan(THecrLink &link) : link_(link) {
+  granted_ = link_.inbox_->Call(
+      [this] {
+        wasActive_ = link_.FActive;
+        portName_ = link_.FCommname;
+        mode_ = link_.FMode;
+        if (link_.FActive || link_.com1->IsOpen() || link_.receiveAttached_)
+          link_.Close();
+        link_.portLent_ = true;
+      },
+      HandOverBoundMs);
+}
+
+THecrLink::TPortLoan::~TPortLoan() {
+  if (!granted_)
+    return;
+  THecrLink &link = link_;
+  link.inbox_->Post([&link, reopen = reopen_] {
+    link.portLent_ = false;
+    if (reopen)
+      link.Open();
+  });
+}
+
+void THecrLink::RunPendingRequests() {
+  inbox_->RunPending();
 }
 
 void THecrLink::TakeAnswer() {

@@ -9,9 +9,12 @@
 // messages; the waits pump, so events can be raised in the middle of a
 // transfer.
 //
-// Everything runs on the thread that created the link, except that a
-// firmware download or a price transfer on another thread closes and opens
-// it from there: one lock keeps that apart from the receive path.
+// Everything runs on the thread that created the link, its own thread. A
+// firmware download or a price transfer on another thread borrows the
+// link's port through a TPortLoan, which asks the link's own thread to close
+// and later reopen the link: that thread does so wherever it pumps (its
+// loop, an export's wait, a callback's own loop), so that no state of the
+// link is ever touched by two threads and no lock is needed.
 // One wait for the scale's answer at a time (a transfer, or the wait of a raw
 // write that the scale answers): a command started from an event handler
 // while another waits fails at once and sends nothing. A wait started from an
@@ -39,7 +42,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -89,6 +91,8 @@ public:
   // one whole chunk, so that a full chunk never pushes a partial frame out.
   static constexpr size_t ReceiveBufferSize = 2 * MaxFrameSize;
   static constexpr size_t TransReceiveBufferSize = 4096;
+  // How long a port loan waits for the link's thread to take its request.
+  static constexpr uint32_t HandOverBoundMs = 5000;
   // How deep the scans nest when event handlers pump by themselves; the
   // frames of a chunk that comes deeper are held back for the scans that
   // run, which raise them in the order of the line once the handlers return.
@@ -156,6 +160,45 @@ public:
     bool started_ = false;
     TWait wait_;
   };
+
+  // The link's serial port lent to a firmware download or a price transfer,
+  // from any thread. Made: the link's own thread is asked to close the link
+  // and lend its port, and the loan waits up to HandOverBoundMs for that
+  // thread to take the request (at once on that thread). A loan that is not
+  // granted changed nothing: the link's thread did not pump in time. While
+  // the port is lent, Open fails (ErrOpenFailed). Gone: the port goes back,
+  // and when Reopen was called the link's thread opens the link again, at
+  // its next pump (at once on that thread; the link's exports run what waits
+  // first, see RunPendingRequests).
+  class TPortLoan {
+  public:
+    explicit TPortLoan(THecrLink &link);
+    ~TPortLoan();
+    TPortLoan(const TPortLoan &) = delete;
+    TPortLoan &operator=(const TPortLoan &) = delete;
+
+    bool Granted() const { return granted_; }
+    // What the link was when it lent the port.
+    bool WasActive() const { return wasActive_; }
+    const std::u16string &PortName() const { return portName_; }
+    TCommunicationMode Mode() const { return mode_; }
+    // Whether the link is opened again when the port goes back.
+    void SetReopen(bool reopen) { reopen_ = reopen; }
+
+  private:
+    THecrLink &link_;
+    bool granted_ = false;
+    bool wasActive_ = false;
+    std::u16string portName_;
+    TCommunicationMode mode_ = TCommunicationMode::cmCOM;
+    bool reopen_ = false;
+  };
+
+  // On the link's thread: runs what other threads asked of the link (a
+  // loan's close or reopen) that has not run yet; the thread's pumps do so
+  // too. Every export of the link calls it first, so that it finds the link
+  // as the last loan left it. Elsewhere: nothing.
+  void RunPendingRequests();
 
   // Writes the first count bytes of txt to the serial port, unframed and
   // without waiting (nothing in the other modes); ErrNotActive when the link
@@ -427,13 +470,11 @@ private:
 
   // Whether received chunks are taken (the receive handler is attached).
   bool receiveAttached_ = false;
-  // Held while the receive path takes a chunk (the callbacks it raises
-  // included), and while Close or the start of a serial session changes
-  // what it works on. A firmware download or a price transfer may run on
-  // another thread than the link's own; it closes and opens the link there,
-  // while the link's thread may still hand out chunks posted before the
-  // close.
-  std::recursive_mutex receiveMutex_;
+  // The port is lent to a download or price transfer (TPortLoan).
+  bool portLent_ = false;
+  // What other threads ask of the link: it runs on the link's own thread.
+  // Made after every part that its work touches, so that it goes first.
+  std::unique_ptr<IThreadInbox> inbox_;
   // The wait in progress, if any.
   TWait *wait_ = nullptr;
   TAnswer answer_;

@@ -1,5 +1,8 @@
 #include "PSensorGlobals.h"
 
+#include <mutex>
+#include <utility>
+
 namespace pondrex {
 
 // The codec before the driver object: objects of one file are destroyed in
@@ -11,6 +14,11 @@ TCallbackSlots CallbackSlots;
 TLinkProcessFlags ProcessFlags;
 std::unique_ptr<TDownloadProgramme> GlobalDownloadProgramme;
 std::shared_ptr<TFTPBusComm> GlobalFtpBusComm;
+
+namespace {
+// Held only while GlobalFtpBusComm is read or replaced.
+std::mutex priceBusLock;
+} // namespace
 
 TPSensor &InitializePSensor(IPlatform &platform) {
   if (!GlobalSensor)
@@ -39,12 +47,29 @@ void FinalizeDownloadProgramme() {
 }
 
 void CreatePriceBus(IPlatform &platform) {
-  GlobalFtpBusComm = std::make_shared<TFTPBusComm>(platform);
-  GlobalEncoding = std::make_unique<TPelqoencode>();
+  auto bus = std::make_shared<TFTPBusComm>(platform);
+  std::shared_ptr<TFTPBusComm> replaced;
+  const std::lock_guard lock(priceBusLock);
+  // The bus replaced goes after the lock, with the last transfer that
+  // holds it.
+  replaced = std::exchange(GlobalFtpBusComm, std::move(bus));
+}
+
+std::shared_ptr<TFTPBusComm> CurrentPriceBus() {
+  const std::lock_guard lock(priceBusLock);
+  return GlobalFtpBusComm;
+}
+
+void SetPriceBusWindow(THostWindow window) {
+  const std::lock_guard lock(priceBusLock);
+  if (GlobalFtpBusComm)
+    GlobalFtpBusComm->hRecv = window;
 }
 
 void FreePriceBus() {
-  GlobalFtpBusComm.reset();
+  std::shared_ptr<TFTPBusComm> freed;
+  const std::lock_guard lock(priceBusLock);
+  freed = std::move(GlobalFtpBusComm);
 }
 
 } // namespace pondrex

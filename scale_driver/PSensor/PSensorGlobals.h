@@ -27,8 +27,9 @@ namespace pondrex {
 // The driver object every export works on; null before InitializePSensor.
 extern std::unique_ptr<TPSensor> GlobalSensor;
 // The shared codec: made by each driver object's construction and freed by
-// its destruction; the export that creates the price bus puts a fresh one in
-// its place.
+// its destruction, on the link's thread. Nothing changes its settings, so a
+// new price bus leaves it in place: the link's thread may be decoding with
+// it while another thread makes the bus.
 extern std::unique_ptr<TPelqoencode> GlobalEncoding;
 // The host's callbacks and the Java callbacks; they outlive any driver
 // object.
@@ -40,7 +41,9 @@ extern std::unique_ptr<TDownloadProgramme> GlobalDownloadProgramme;
 
 // The current price bus of the process: none until CreatePriceBus. A
 // transfer holds on to the bus it started with, should the host make a new
-// one meanwhile.
+// one meanwhile. CreateComm, SetRecvHandle and the transfers may run on
+// different threads: they reach it through CurrentPriceBus, CreatePriceBus
+// and SetPriceBusWindow, which take a lock for the moment of the access.
 extern std::shared_ptr<TFTPBusComm> GlobalFtpBusComm;
 
 // Makes GlobalSensor on the calling thread, unless it exists; its hidden
@@ -57,9 +60,13 @@ TDownloadProgramme &InitializeDownloadProgramme(IPlatform &platform,
 void FinalizeDownloadProgramme();
 
 // A new bus (2400 baud, RetryCount 4, RetryInterval 1000 ms, inactive)
-// becomes the current one, and a new codec with default settings the shared
-// codec.
+// becomes the current one.
 void CreatePriceBus(IPlatform &platform);
+// The current bus, held on to by the caller; null before CreatePriceBus.
+std::shared_ptr<TFTPBusComm> CurrentPriceBus();
+// The window that receives the weight reports of the current bus; nothing
+// without a bus.
+void SetPriceBusWindow(THostWindow window);
 // Frees the current bus (at unload).
 void FreePriceBus();
 

@@ -30,20 +30,22 @@ uint16_t TPriceTransfer::SlotAddress(size_t index) {
   return static_cast<uint16_t>(FirstSlotAddress + SlotBytes * index);
 }
 
-void TPriceTransfer::HandPortBack() {
-  bus_.SetCommName(link_.Commname());
-  bus_.SetBaudRate(BaudRate);
+void TPriceTransfer::HandPortBack(THecrLink::TPortLoan &loan) {
   try {
     bus_.EnableComm(false);
   } catch (const std::exception &) {
   }
-  link_.Open();
+  loan.SetReopen(true);
 }
 
 template <typename Body> bool TPriceTransfer::Run(Body body) {
+  // The link's own thread closes the link and lends its port; a link whose
+  // thread does not take the request in time is left alone.
+  THecrLink::TPortLoan loan(link_);
+  if (!loan.Granted())
+    return false;
   try {
-    link_.Close();
-    bus_.SetCommName(link_.Commname());
+    bus_.SetCommName(loan.PortName());
     bus_.SetBaudRate(BaudRate);
     bus_.EnableComm(true);
     platform_.Sleep(OpenSettleMs);
@@ -57,13 +59,13 @@ template <typename Body> bool TPriceTransfer::Run(Body body) {
       bus_.EnableComm(false);
       return false;
     }
-    HandPortBack();
-    return true;
   } catch (const std::exception &) {
     bus_.DnFlag = false;
-    HandPortBack();
+    HandPortBack(loan);
     return false;
   }
+  HandPortBack(loan);
+  return true;
 }
 
 bool TPriceTransfer::SendPrice(double price) {

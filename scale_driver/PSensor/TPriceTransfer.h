@@ -17,7 +17,9 @@
 // Everything runs on the calling thread, any thread: enabling the bus makes
 // its serial component and timer there, and the waits pump its messages, so
 // weight reports reach the host window during a transfer. The link is
-// closed and opened again from that thread. One transfer at a time: the
+// closed and opened again by its own thread (THecrLink::TPortLoan); when
+// that thread does not take the request within the loan's bound, the
+// transfer fails before anything is sent. One transfer at a time: the
 // caller sees to that.
 #pragma once
 
@@ -78,9 +80,9 @@ private:
   // returns false when the scale did not acknowledge, and throws for any
   // other failure.
   template <typename Body> bool Run(Body body);
-  // The port goes back to the link: the bus is closed on the link's port at
-  // its own rate, and the link opened with its own settings.
-  void HandPortBack();
+  // The port goes back to the link: the bus is closed, and the link's
+  // thread opens the link with its own settings when the loan ends.
+  void HandPortBack(THecrLink::TPortLoan &loan);
 
   THecrLink &link_;
   TFTPBusComm &bus_;

@@ -1,13 +1,15 @@
 // What the portable core of the scale driver needs from the system, as one
 // object that every core class receives by reference: pumping and sleeping
 // on the calling thread, the tick count and a fine clock for waits, timers, the serial component, a
-// datagram client, message boxes and text messages to a host window.
+// datagram client, an inbox through which other threads hand work to a
+// thread, message boxes and text messages to a host window.
 //
 // The Windows implementation is the product; native tests pass the fake,
 // which has a virtual clock and scripted peers. The timers and serial
 // components it creates belong to the thread that creates them.
 #pragma once
 
+#include "IThreadInbox.h"
 #include "IUdpClient.h"
 #include "TCommBase.h"
 #include "TWindowTimer.h"
@@ -62,6 +64,10 @@ public:
 
   // A datagram client with no target yet.
   virtual std::unique_ptr<IUdpClient> CreateUdpClient() = 0;
+
+  // An inbox owned by the calling thread: other threads hand it work that
+  // runs on this thread, inside its pumps.
+  virtual std::unique_ptr<IThreadInbox> CreateThreadInbox() = 0;
 
   // Shows a modal message box with one OK button and no owner window, and
   // returns when the user has closed it.

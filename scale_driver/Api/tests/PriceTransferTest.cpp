@@ -291,7 +291,8 @@ TEST_F(PriceTransfer, ReportsGoToTheWindowOfTheCurrentBusOnly) {
   api::SetRecvHandle(0xA);
   const TPelqoencode *firstCodec = GlobalEncoding.get();
   CreatePriceBus(platform);
-  EXPECT_NE(GlobalEncoding.get(), firstCodec);
+  // The link's codec stays: the link's thread may be decoding with it.
+  EXPECT_EQ(GlobalEncoding.get(), firstCodec);
   api::SetRecvHandle(0xB);
   scale.Before[0x11] = {0x53, 0x05, 0x04, 0xD2};
   EXPECT_EQ(api::SendPrice(sensor, 12.5), -1);

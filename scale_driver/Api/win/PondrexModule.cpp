@@ -1,10 +1,12 @@
 #include "PondrexModule.h"
 
 #include "PSensorGlobals.h"
+#include "TComm.h"
 #include "TWinPlatform.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -12,12 +14,18 @@ namespace pondrex::win {
 
 namespace {
 
-// The reference that the library holds to itself while the port is open.
-HMODULE heldModule = nullptr;
+// The reference that the library holds to itself while a port is open.
+// Exports on any thread take and drop it.
+std::atomic<HMODULE> heldModule{nullptr};
 
+// The driver object once made, for the exports that run on any thread: it
+// is published only when it is whole.
+std::atomic<TPSensor *> publishedDriver{nullptr};
+
+// Any serial port of the library: the link's, a price bus's or a firmware
+// bus's, on whichever thread it was opened.
 bool SerialPortOpen() {
-  return (GlobalSensor && GlobalSensor->HecrLink1().Comm().IsOpen()) ||
-         (GlobalFtpBusComm && GlobalFtpBusComm->PortOpen());
+  return TComm::OpenPortsInProcess() > 0;
 }
 
 // Leaves the price bus to the system, as the driver object is left when its
@@ -51,6 +59,7 @@ std::filesystem::path HostDebugLogFile() {
 // object, whose ports are closed by then, and after them the download front
 // end, which has a bus only inside a download.
 void UnloadDriver() {
+  publishedDriver.store(nullptr);
   if (SerialPortOpen()) {
     // Only when taking the reference failed: the serial threads run on and
     // cannot be stopped here, so the objects they use are left alone.
@@ -73,14 +82,19 @@ void UnloadDriver() {
 }
 
 // The download front end first, then the driver object, on the thread of
-// the first export of the weighing link.
+// the first export of the weighing link. What other threads asked of the
+// link (a download's or transfer's close or reopen) runs first, so that
+// the export finds the link as they left it.
 TPSensor &Driver() {
   DownloadFrontEnd();
-  return InitializePSensor(SystemPlatform());
+  TPSensor &sensor = InitializePSensor(SystemPlatform());
+  publishedDriver.store(&sensor);
+  sensor.HecrLink1().RunPendingRequests();
+  return sensor;
 }
 
 TPSensor *ExistingDriver() noexcept {
-  return GlobalSensor.get();
+  return publishedDriver.load();
 }
 
 TDownloadProgramme &DownloadFrontEnd() {
@@ -88,17 +102,20 @@ TDownloadProgramme &DownloadFrontEnd() {
 }
 
 void SyncModuleHold() {
-  const bool open = SerialPortOpen();
-  if (open && heldModule == nullptr) {
+  if (SerialPortOpen()) {
+    if (heldModule.load() != nullptr)
+      return;
     HMODULE self = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&SyncModuleHold),
-                           &self))
-      heldModule = self;
-  } else if (!open && heldModule != nullptr) {
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCWSTR>(&SyncModuleHold), &self))
+      return;
+    // Another thread may have taken the reference meanwhile: one is kept.
+    HMODULE none = nullptr;
+    if (!heldModule.compare_exchange_strong(none, self))
+      FreeLibrary(self);
+  } else if (HMODULE self = heldModule.exchange(nullptr)) {
     // The host holds the library too (it is calling it), so this does not
     // unload it.
-    HMODULE self = heldModule;
-    heldModule = nullptr;
     FreeLibrary(self);
   }
 }

@@ -1,9 +1,12 @@
 #include "TFakePlatform.h"
 
 #include "TFakeComm.h"
+#include "TFakeThreadInbox.h"
 #include "TFakeUdpClient.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace pondrex {
 
@@ -47,6 +50,11 @@ void TFakePlatform::PumpMessages() {
   ++pumpCount_;
   AdvanceUs(pumpCostUs_);
   for (;;) {
+    if (InboxWorkPending()) {
+      for (TFakeThreadInbox *inbox : std::vector<TFakeThreadInbox *>(inboxes_))
+        inbox->RunPending();
+      continue;
+    }
     if (!queue_.empty()) {
       TQueued message = std::move(queue_.front());
       queue_.pop_front();
@@ -66,7 +74,15 @@ void TFakePlatform::PumpMessages() {
 void TFakePlatform::WaitAndPump(uint32_t ms) {
   ++waitCount_;
   const uint64_t boundUs = nowUs_ + uint64_t{ms} * 1000;
-  while (queue_.empty() && DueTimer() == nullptr) {
+  if (realTimeWaits_) {
+    // Steps of real time, as long as nothing is queued and nothing falls due
+    // on the virtual clock; the clock moves with them.
+    while (queue_.empty() && DueTimer() == nullptr && !InboxWorkPending() && nowUs_ < boundUs) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      AdvanceToUs(std::min(boundUs, nowUs_ + 1000));
+    }
+  }
+  while (queue_.empty() && DueTimer() == nullptr && !InboxWorkPending()) {
     // The next moment at which something may be queued: a scheduled arrival
     // or an armed timer falling due, at the latest the bound.
     uint64_t nextUs = boundUs;
@@ -84,6 +100,11 @@ void TFakePlatform::WaitAndPump(uint32_t ms) {
     }
   }
   PumpMessages();
+}
+
+bool TFakePlatform::InboxWorkPending() const {
+  return std::any_of(inboxes_.begin(), inboxes_.end(),
+                     [](TFakeThreadInbox *inbox) { return inbox->OnOwnerThread() && inbox->HasPending(); });
 }
 
 TFakeTimer *TFakePlatform::DueTimer() const {
@@ -119,6 +140,10 @@ std::unique_ptr<TCommBase> TFakePlatform::CreateComm() {
 
 std::unique_ptr<IUdpClient> TFakePlatform::CreateUdpClient() {
   return std::make_unique<TFakeUdpClient>(*this);
+}
+
+std::unique_ptr<IThreadInbox> TFakePlatform::CreateThreadInbox() {
+  return std::make_unique<TFakeThreadInbox>(*this);
 }
 
 void TFakePlatform::ShowMessageBox(const std::u16string &text, const std::u16string &caption,

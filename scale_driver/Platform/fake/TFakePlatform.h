@@ -16,7 +16,9 @@
 // The pump keeps the rules of the thread that owns the library's windows:
 // serial data, send-empty events, due timers and posted tasks run only
 // inside PumpMessages, in the order in which they were queued, timers after
-// the queued messages.
+// the queued messages. Work that other threads hand to a thread inbox runs
+// in the pumps of the inbox's owner as well; those threads use nothing else
+// of the platform.
 //
 // Serial ports are scripted through Line(name), datagrams through Udp().
 // The platform must outlive every object it created.
@@ -36,6 +38,7 @@
 
 namespace pondrex {
 
+class TFakeThreadInbox;
 class TFakeTimer;
 
 struct TShownMessageBox {
@@ -63,6 +66,7 @@ public:
   std::unique_ptr<TWindowTimer> CreateTimer(uint32_t intervalMs, TTimerEvent onTimer) override;
   std::unique_ptr<TCommBase> CreateComm() override;
   std::unique_ptr<IUdpClient> CreateUdpClient() override;
+  std::unique_ptr<IThreadInbox> CreateThreadInbox() override;
   void ShowMessageBox(const std::u16string &text, const std::u16string &caption,
                       TMessageBoxIcon icon) override;
   void SendTextToWindow(THostWindow window, uint32_t message, const std::u16string &text) override;
@@ -74,6 +78,10 @@ public:
   // The tick count moves in steps of stepMs (at least 1) of the fine clock.
   void SetTickStepMs(uint32_t stepMs) { tickStepMs_ = stepMs == 0 ? 1 : stepMs; }
   uint32_t WaitCount() const { return waitCount_; }
+  // For tests in which other threads hand work to a thread inbox: a wait
+  // with nothing queued lets real time pass too, up to its bound, so that
+  // work handed in meanwhile ends it, as on the system.
+  void SetRealTimeWaits(bool on) { realTimeWaits_ = on; }
 
   // Runs task during the first pump at least delayMs from now, like a
   // message that a window of the host handles.
@@ -92,6 +100,7 @@ private:
   friend class TFakeTimer;
   friend class TFakeSerialLine;
   friend class TFakeUdpPeer;
+  friend class TFakeThreadInbox;
 
   struct TQueued {
     const void *Owner;
@@ -114,6 +123,8 @@ private:
   void Enqueue(const void *owner, std::function<void()> run);
   void RemoveQueued(const void *owner);
   TFakeTimer *DueTimer() const;
+  // Whether work from other threads waits in an inbox of the pumping thread.
+  bool InboxWorkPending() const;
 
   uint32_t startTick_;
   uint64_t nowUs_ = 0;
@@ -121,10 +132,12 @@ private:
   uint32_t tickStepMs_ = 1;
   uint32_t pumpCount_ = 0;
   uint32_t waitCount_ = 0;
+  bool realTimeWaits_ = false;
   uint64_t nextSeq_ = 0;
   std::deque<TQueued> queue_;
   std::vector<TScheduled> schedule_;
   std::vector<TFakeTimer *> timers_;
+  std::vector<TFakeThreadInbox *> inboxes_;
   std::map<std::u16string, std::unique_ptr<TFakeSerialLine>> lines_;
   TFakeUdpPeer udp_;
   std::vector<TShownMessageBox> messageBoxes_;

@@ -1,6 +1,7 @@
 #include "TWinPlatform.h"
 
 #include "TComm.h"
+#include "TWinThreadInbox.h"
 #include "TWinUdpClient.h"
 #include "TWinWindowTimer.h"
 
@@ -77,6 +78,10 @@ std::unique_ptr<TWindowTimer> TWinPlatform::CreateTimer(uint32_t intervalMs, TTi
 
 std::unique_ptr<TCommBase> TWinPlatform::CreateComm() {
   return std::make_unique<TComm>();
+}
+
+std::unique_ptr<IThreadInbox> TWinPlatform::CreateThreadInbox() {
+  return std::make_unique<TWinThreadInbox>();
 }
 
 std::unique_ptr<IUdpClient> TWinPlatform::CreateUdpClient() {

@@ -83,6 +83,8 @@ void TComm::DropUndeliveredData() {
   }
 }
 
+std::atomic<int32_t> TComm::openPorts_{0};
+
 void TComm::StartComm() {
   if (hCommFile) {
     throw ECommsError("This serial port already opened");
@@ -132,6 +134,7 @@ void TComm::StartComm() {
   SetThreadPriority(writeThread->Handle(), THREAD_PRIORITY_ABOVE_NORMAL);
 
   hCommFile = std::move(port);
+  ++openPorts_;
   hCloseEvent = std::move(closeEvent);
   ReadThread_ = std::move(readThread);
   WriteThread_ = std::move(writeThread);
@@ -149,6 +152,7 @@ void TComm::StopComm() {
   CloseWriteThread();
   hCloseEvent.reset();
   hCommFile.reset();
+  --openPorts_;
 }
 
 void TComm::CloseReadThread() {

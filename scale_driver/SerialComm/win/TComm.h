@@ -43,6 +43,10 @@ public:
   bool IsOpen() const override { return static_cast<bool>(hCommFile); }
   uint64_t LastChunkRead() const override { return chunksRead_.load(); }
 
+  // How many components of the process have their port open now; read on
+  // any thread.
+  static int32_t OpenPortsInProcess() { return openPorts_.load(); }
+
   // The threads of the open port; null while closed.
   const TReadThread *ReadThread() const { return ReadThread_.get(); }
   const TWriteThread *WriteThread() const { return WriteThread_.get(); }
@@ -71,6 +75,7 @@ private:
   std::atomic<bool> FSendDataEmpty{true};
   // Moved on by the read threads of every opening; read here.
   std::atomic<uint64_t> chunksRead_{0};
+  static std::atomic<int32_t> openPorts_;
 };
 
 } // namespace pondrex
