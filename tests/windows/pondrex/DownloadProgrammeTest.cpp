@@ -10,6 +10,8 @@
 #include "Pondrex.h"
 #include "PondrexExports.h"
 #include "ReloadPondrex.h"
+#include "ScaleFrames.h"
+#include "WorkFromACallback.h"
 
 #include <windows.h>
 
@@ -400,23 +402,61 @@ Texts completeReports(int32_t blocks) {
 }
 
 // A host that downloads on threads of its own, each of which ends after its
-// download while the loading thread waits for it without pumping, and on
-// the loading thread, in turn.
+// download while the loading thread waits for it with a message loop, and
+// on the loading thread, in turn.
 TEST_F(Download, DownloadsOnThreadsThatEndAndOnTheLoadingThreadEachComplete) {
   ASSERT_EQ(openLink(), -1);
   const Bytes image = pondrex::test::ProgramPart(2, 1, 6);
   for (const bool ownThread : {true, false, true}) {
     SCOPED_TRACE(ownThread ? "on a thread of its own" : "on the loading thread");
     if (ownThread) {
-      EXPECT_EQ(runOnOtherThread(WhileWaiting::block, [&] { download(image, port_); }), 0u)
+      EXPECT_EQ(runOnOtherThread(WhileWaiting::pump, [&] { download(image, port_); }), 0u)
           << "windows left on the thread";
     } else {
       download(image, port_);
     }
     EXPECT_EQ(hostCallbackTexts("DOWNLOADPROGRESS"), completeReports(2));
   }
-  // The link, opened again by the last download on its thread, answers on
-  // the thread that it belongs to.
+  // The link, opened again by its own thread, answers there.
+  EXPECT_EQ(tare(), -1);
+}
+
+// The link's thread waits for a download on another thread without
+// pumping: the link cannot be handed over, so the download fails within its
+// bound, sending nothing, and the link stays open.
+TEST_F(Download, DownloadWhileTheLinksThreadDoesNotPumpFailsAndLeavesTheLink) {
+  ASSERT_EQ(openLink(), -1);
+  const Bytes image = pondrex::test::ProgramPart(2, 1, 6);
+  runOnOtherThread(WhileWaiting::block, [&] { download(image, port_); });
+  EXPECT_EQ(hostCallbackTexts("DOWNLOADPROGRESS"), Texts{progressText(0, 0, 0, "Download Program fail")});
+  EXPECT_EQ(boot_.bootLog(0, 0).size(), 0u);
+  EXPECT_EQ(tare(), -1);
+}
+
+// A weight callback, raised while the host pumps outside every export,
+// starts a download on a thread of its own and waits for it with a message
+// loop: the link's thread hands the port over inside that loop, so the
+// download completes; afterwards the callbacks come again and Tare gets its
+// answer.
+TEST_F(Download, DownloadStartedFromACallbackCompletesWhileTheCallbackWaitsWithAMessageLoop) {
+  const pos::test::HostCallbackSlots cb = pos::test::hostCallbackSlots();
+  pondrex_->call("Config", {5, 300, 0, cb.sensorErr, cb.sensorInfo, cb.opBoxInfo, cb.leadInfo,
+                            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&pos::test::weightCallback)),
+                            cb.temCompensateInfo});
+  ASSERT_EQ(openLink(), -1);
+  boot_.is1Off();
+  const Bytes image = pondrex::test::ProgramPart(2, 1, 6);
+  const pos::test::WorkFromACallback outcome = pos::test::runFromWeightCallback(
+      [&] {
+        download(image, port_);
+        return hostCallbackTexts("DOWNLOADPROGRESS") == completeReports(2);
+      },
+      [this] { boot_.push(pondrex::test::Is1Frame('S', ' ', "  1.00", "kg", 0)); });
+  EXPECT_TRUE(outcome.waited) << "the callback's wait for the download ended by its bound";
+  EXPECT_TRUE(outcome.succeeded);
+  EXPECT_TRUE(pos::test::callbackComesAgain([this] {
+    boot_.push(pondrex::test::Is1Frame('S', ' ', "  2.00", "kg", 0));
+  })) << "no callback after the download";
   EXPECT_EQ(tare(), -1);
 }
 

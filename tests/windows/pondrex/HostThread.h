@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -63,6 +64,39 @@ inline size_t runOnOtherThread(WhileWaiting meanwhile, std::function<void()> wor
     }
   }
   return job.windowsLeft;
+}
+
+// The thread of runOnOtherThreadWithin: it owns its work.
+inline DWORD WINAPI runOwnedJob(void *parameter) {
+  const std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()> *>(parameter));
+  (*job)();
+  return 0;
+}
+
+// Runs work on a new thread while the calling thread pumps its messages, for
+// at most limitMs: true when the thread ended within it. Otherwise the
+// thread runs on, with work of its own, and the caller goes on (a host that
+// gives up waiting); the thread's handle goes with it.
+inline bool runOnOtherThreadWithin(DWORD limitMs, std::function<void()> work) {
+  auto job = std::make_unique<std::function<void()>>(std::move(work));
+  const pos::UniqueHandle thread(CreateThread(nullptr, 0, &runOwnedJob, job.get(), 0, nullptr));
+  if (!thread)
+    throw std::runtime_error("CreateThread failed");
+  job.release();
+  HANDLE handle = thread.get();
+  const DWORD started = GetTickCount();
+  for (;;) {
+    const DWORD waited = GetTickCount() - started;
+    if (waited >= limitMs)
+      return false;
+    if (MsgWaitForMultipleObjects(1, &handle, FALSE, limitMs - waited, QS_ALLINPUT) == WAIT_OBJECT_0)
+      return true;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
 }
 
 } // namespace pos::test

@@ -10,8 +10,10 @@
 #include "PriceFrames.h"
 #include "PriceScaleClient.h"
 #include "ReloadPondrex.h"
+#include "ScaleFrames.h"
 #include "ScratchFolder.h"
 #include "TestWindow.h"
+#include "WorkFromACallback.h"
 
 #include <windows.h>
 
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -28,18 +31,23 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 namespace {
 
 using pondrex::test::PluSlotFrame;
+using pos::test::callbackComesAgain;
 using pos::test::LoadedModule;
 using pos::test::PondrexExports;
 using pos::test::PriceScaleClient;
+using pos::test::runFromWeightCallback;
 using pos::test::runOnOtherThread;
 using pos::test::ScaleLogEntry;
+using pos::test::weightCallback;
 using pos::test::WhileWaiting;
+using pos::test::WorkFromACallback;
 using Bytes = std::vector<uint8_t>;
 using Texts = std::vector<std::string>;
 
@@ -370,6 +378,103 @@ TEST_F(PondrexPrice, BusMadeByTheFirstCallsOnAThreadThatEndedServesTheLoadingThr
   EXPECT_EQ(sendPrice(12.5), -1);
   EXPECT_EQ(priceInputs(4), PriceOf12_5);
   EXPECT_EQ(window_.texts, Texts{"1:5:1234:KG:0"});
+  EXPECT_EQ(tare(), -1);
+}
+
+// A weight callback, raised while the host pumps outside every export,
+// starts a transfer on a thread of its own and waits for it with a message
+// loop: the link's thread hands the port over inside that loop, so the
+// transfer completes while the callback waits. Afterwards the callbacks come
+// again and Tare gets its answer.
+TEST_F(PondrexPrice, TransferStartedFromACallbackCompletesWhileTheCallbackWaitsWithAMessageLoop) {
+  Bytes table(PriceScaleClient::TableBytes, 0);
+  scale_.setTable(table);
+  std::ofstream(file("plu.txt"), std::ios::binary) << "0.01\tLB\r\n";
+  PONDREX_INVOKE(*pondrex_, Config, 5, 300, 0, nullptr, nullptr, nullptr, nullptr, &weightCallback, nullptr);
+  struct TCase {
+    const char *name;
+    std::function<bool()> transfer;
+  };
+  const std::vector<TCase> cases = {
+      {"SendPrice", [this] { return sendPrice(12.5) == -1; }},
+      {"DownLoadPlu", [this] { return downLoadPlu(file("plu.txt")) == 1; }},
+      {"UpLoadPlu", [this] { return upLoadPlu(file("read.txt")) == 1; }},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const WorkFromACallback outcome = runFromWeightCallback(
+        c.transfer, [this] { scale_.push(pondrex::test::Is1Frame('S', ' ', "  1.00", "kg", 0)); });
+    EXPECT_TRUE(outcome.waited) << "the callback's wait for the transfer ended by its bound";
+    EXPECT_TRUE(outcome.succeeded);
+    EXPECT_TRUE(callbackComesAgain([this] {
+      scale_.push(pondrex::test::Is1Frame('S', ' ', "  2.00", "kg", 0));
+    })) << "no callback after the transfer";
+    EXPECT_EQ(tare(), -1);
+  }
+}
+
+// CreateComm on another thread while the link's thread reads from the
+// scale: a new bus never frees what the link's thread is using (the codec
+// of its short replies), and every read gets its text.
+TEST_F(PondrexPrice, CreateCommOnAnotherThreadWhileTheLinkReadsLeavesTheReadsWhole) {
+  const std::string sensorNo = "SN0123456789";
+  Bytes answer(sensorNo.begin(), sensorNo.end());
+  answer.resize(16, 0);
+  scale_.on(0x911C0000, pos::test::ScaleReply::withData(answer));
+  std::atomic<bool> reading{true};
+  std::atomic<int> buses{0};
+  int read = 0;
+  std::thread other([&] {
+    while (reading) {
+      PONDREX_INVOKE(*pondrex_, CreateComm);
+      ++buses;
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    char text[PONDREX_SENSOR_NO_BUFFER_SIZE] = {};
+    if (static_cast<int32_t>(PONDREX_INVOKE(*pondrex_, __GetSensorNo, "123456", text)) == -1 &&
+        text == sensorNo)
+      ++read;
+  }
+  reading = false;
+  other.join();
+  EXPECT_EQ(read, 200);
+  EXPECT_GT(buses.load(), 0);
+  // The bus made last carries a transfer.
+  PONDREX_INVOKE(*pondrex_, SetRecvHandle, window_.handle());
+  scale_.priceBefore(0x11, WeightFrame);
+  EXPECT_EQ(sendPrice(12.5), -1);
+}
+
+// A transfer started on another thread while a Tare waits on the link's
+// thread for a scale that does not answer: the link's thread hands the port
+// over inside that wait, which ends at once, and Tare fails; the transfer
+// completes, and the next Tare gets its answer.
+TEST_F(PondrexPrice, TransferWhileATareWaitsEndsTheWaitAndCompletes) {
+  Bytes table(PriceScaleClient::TableBytes, 0);
+  table[0] = 4;
+  table[3] = 1;
+  scale_.setTable(table);
+  scale_.on(0x80040000, pos::test::ScaleReply::silent());
+  // 5 attempts of 2 s: the wait would last 10 s.
+  PONDREX_INVOKE(*pondrex_, Config, 5, 2000, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  std::atomic<bool> uploaded{false};
+  std::atomic<bool> finished{false};
+  std::thread other([&] {
+    Sleep(300);
+    uploaded = upLoadPlu(file("read.txt")) == 1;
+    finished = true;
+  });
+  const DWORD started = GetTickCount();
+  EXPECT_EQ(tare(), 0);
+  EXPECT_LT(GetTickCount() - started, 9000u) << "the Tare waited its whole time";
+  pos::test::hostLoop([&] { return finished.load(); }, 60000);
+  other.join();
+  EXPECT_TRUE(uploaded);
+  EXPECT_EQ(content(file("read.txt")).substr(0, 9), "0.01\tLB\r\n");
+  scale_.defaultReply(0x80040000);
+  PONDREX_INVOKE(*pondrex_, Config, 5, 300, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  pos::test::hostLoop([] { return false; }, 200);
   EXPECT_EQ(tare(), -1);
 }
 
