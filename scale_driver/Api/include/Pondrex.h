@@ -26,17 +26,26 @@
  * a download or transfer opens its port on the calling thread, waits and
  * calls the progress callback there, and leaves nothing behind on it when
  * it returns; none of these calls makes the weighing link. One download or
- * transfer runs at a time (see their sections). When the link is open, a
- * download or transfer closes it and opens it again afterwards from the
- * calling thread (a SENSORERR -2 of that opening comes on the calling
- * thread), and the scale's data then reach the link's own thread as
- * before; while one runs on another thread, the host calls none of the
- * link's exports, nor CreateComm or SetRecvHandle. The weight reports of a
- * transfer are sent (SendMessageW) from the calling thread to the
- * SetRecvHandle window, which gets them only while its own thread processes
- * messages: a host whose window's thread waits for the transfer's thread
- * waits with a message loop (MsgWaitForMultipleObjects), else the transfer
- * waits at its first report until that thread processes messages again.
+ * transfer runs at a time (see their sections). The link's own thread
+ * closes the link for a download or transfer and opens it again
+ * afterwards: one on another thread asks it to, and it does so the next
+ * time it pumps (its loop, DoEvents, an export's wait, a callback's own
+ * loop, a message box). A download or transfer waits at most 5 s for that;
+ * when the link's thread does not pump meanwhile, the download reports
+ * "Download Program fail" and the transfer fails, both sending nothing and
+ * leaving the link as it was. So a thread that waits for a download or
+ * transfer on another thread waits with a message loop
+ * (MsgWaitForMultipleObjects). A command waiting for the scale when the
+ * link is handed over ends its wait at once and fails. The reopening, and
+ * a SENSORERR -2 of it, come on the link's thread the next time it pumps
+ * or calls an export of the link. While a download or transfer has the
+ * port, the link's exports find the link closed and opening it fails
+ * (SENSORERR -2); CreateComm and SetRecvHandle may be called at any time,
+ * a running transfer keeping its bus. No lock of the driver is held while
+ * host code runs. The weight reports of a transfer are sent (SendMessageW)
+ * from the calling thread to the SetRecvHandle window, which gets them only
+ * while its own thread processes messages: else the transfer waits at its
+ * first report until that thread processes messages again.
  *
  * Callbacks inside exports. A callback that runs inside an export (during
  * its wait) calls no export that talks to the scale and waits for its
