@@ -42,6 +42,19 @@ inline DWORD WINAPI runOtherThreadJob(void *parameter) {
   return 0;
 }
 
+// The host's own message loop, until done() or limitMs passed.
+template <typename Done> void hostLoop(Done done, DWORD limitMs = 10000) {
+  const DWORD started = GetTickCount();
+  while (!done() && GetTickCount() - started < limitMs) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
 enum class WhileWaiting { pump, block };
 
 // Runs work on a new thread and returns, once that thread has ended, the

@@ -2,6 +2,7 @@
 // as a host program drives it: loaded by file name, exports bound by name
 // and called as stdcall, callbacks of the host's own signatures.
 #include "HostCallbacks.h"
+#include "HostThread.h"
 #include "PeerClient.h"
 #include "PondrexExports.h"
 #include "ScaleFrames.h"
@@ -22,6 +23,7 @@ namespace {
 using pos::test::hostCallbackCalls;
 using pos::test::HostCallbackSlots;
 using pos::test::hostCallbackTexts;
+using pos::test::hostLoop;
 using pos::test::LoadedModule;
 using pos::test::PondrexExports;
 using pos::test::ScaleClient;
@@ -91,19 +93,6 @@ protected:
     return hostCallbackTexts(name);
   }
 
-  // The host's own message loop: wait for a message, dispatch what is
-  // queued; until done() or limitMs passed.
-  template <typename Done> void hostLoop(Done done, DWORD limitMs = 10000) {
-    const DWORD started = GetTickCount();
-    while (!done() && GetTickCount() - started < limitMs) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-      }
-    }
-  }
   // Opens the link on a scale that then sends weight frames only when
   // pushed, with callback as IS1INFO.
   void openWithIs1Callback(void *callback) {

@@ -23,19 +23,6 @@ inline void __stdcall weightCallback(const char *, const char *, const char *, c
     onWeight();
 }
 
-// The host's own message loop, until done() or limitMs passed.
-template <typename Done> void hostLoop(Done done, DWORD limitMs = 10000) {
-  const DWORD started = GetTickCount();
-  while (!done() && GetTickCount() - started < limitMs) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
-}
-
 struct WorkFromACallback {
   // The callback's wait for the thread ended with the thread (not by its
   // 20 s bound).
