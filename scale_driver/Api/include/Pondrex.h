@@ -62,12 +62,14 @@
  * scale sent after the request: whatever the port had read from the line
  * when the request was written counts as sent before it, however late it
  * reaches the driver. What is left is the bytes still in the port's own
- * buffer at that moment, not yet read; they can pass for an answer. Every
- * frame held back during a callback's command comes after the callback,
- * however many there are. CloseDevice and __Close end the session: the
- * bytes the driver holds and the frames held back are dropped and raise no
- * callback, also when the close is made from a callback, and the next open
- * starts with nothing of the closed session.
+ * buffer at that moment, not yet read; they can pass for an answer. Over
+ * UDP what is left is a datagram already waiting in the socket when the
+ * request is written; it too can pass for an answer. Every frame held back
+ * during a callback's command comes after the callback, however many there
+ * are. CloseDevice and __Close end the session: the bytes the driver
+ * holds and the frames held back are dropped and raise no callback, also
+ * when the close is made from a callback, and the next open starts with
+ * nothing of the closed session.
  *
  * Results. Unless its comment says otherwise, an export returns -1 for
  * success and 0 for failure. Errors of the link also reach the SENSORERR
