@@ -14,13 +14,14 @@ ctest --test-dir "$build/native" --output-on-failure -j "$(nproc)" || status=1
 # The tests of threads once more, under ThreadSanitizer, in a tree of their
 # own: it builds only those tests and what they use.
 echo "=== tests: native, ThreadSanitizer"
-tsan_test=hecrlink_threads_test
+tsan_tests=(scale_driver/HecrLink/hecrlink_threads_test scale_driver/Api/pondrex_api_threads_test)
 if [ ! -f "$build/native-tsan/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build/native-tsan" -DPOS_SANITIZE=OFF -DPOS_THREAD_SANITIZE=ON >/dev/null
 fi
-cmake --build "$build/native-tsan" -j "$(nproc)" --target "$tsan_test"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  "$build/native-tsan/scale_driver/HecrLink/$tsan_test" || status=1
+cmake --build "$build/native-tsan" -j "$(nproc)" --target "${tsan_tests[@]##*/}"
+for test in "${tsan_tests[@]}"; do
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/native-tsan/$test" || status=1
+done
 
 # The Windows tests run in two prefixes: the project's own and the one of the
 # runs of Tavrel.exe.

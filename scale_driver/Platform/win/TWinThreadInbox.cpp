@@ -35,10 +35,17 @@ TWinThreadInbox::TWinThreadInbox() : owner_(GetCurrentThreadId()) {
   if (!window_)
     ThrowLastError("Cannot create the window of a thread inbox");
   SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+  SetLastError(ERROR_SUCCESS);
+  systemProc_ = SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+  if (systemProc_ == 0 && GetLastError() != ERROR_SUCCESS)
+    ThrowLastError("Cannot give the window of a thread inbox its procedure");
 }
 
 TWinThreadInbox::~TWinThreadInbox() {
+  // The system's procedure comes back first: a window that cannot be
+  // destroyed here (this is not the owner's thread, at unload) dies with
+  // its thread later, and must not call into a library that is gone.
+  SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, systemProc_);
   SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
 }
 

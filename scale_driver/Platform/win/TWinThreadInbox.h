@@ -36,6 +36,8 @@ private:
 
   const DWORD owner_;
   pos::UniqueWindow window_;
+  // The procedure of the system's "Message" class, which ours replaces.
+  LONG_PTR systemProc_ = 0;
   SRWLOCK lock_ = SRWLOCK_INIT;
   // Woken whenever the owner takes or ends a piece of work; callers that
   // wait test the state of their own work under the lock.
