@@ -18,6 +18,10 @@ std::shared_ptr<TFTPBusComm> GlobalFtpBusComm;
 namespace {
 // Held only while GlobalFtpBusComm is read or replaced.
 std::mutex priceBusLock;
+// Held while the download front end is looked up or made: a download on
+// another thread may make it while the link's thread makes the driver
+// object.
+std::mutex downloadFrontEndLock;
 } // namespace
 
 TPSensor &InitializePSensor(IPlatform &platform) {
@@ -35,6 +39,7 @@ void FinalizePSensor() {
 
 TDownloadProgramme &InitializeDownloadProgramme(IPlatform &platform,
                                                 const std::filesystem::path &debugLogFile) {
+  const std::lock_guard lock(downloadFrontEndLock);
   if (!GlobalDownloadProgramme)
     GlobalDownloadProgramme =
         std::make_unique<TDownloadProgramme>(platform, ProcessFlags, CallbackSlots, debugLogFile);

@@ -52,8 +52,8 @@ TPSensor &InitializePSensor(IPlatform &platform);
 // Frees GlobalSensor when it is set.
 void FinalizePSensor();
 
-// Makes GlobalDownloadProgramme unless it exists. Made before the driver
-// object and freed after it.
+// Makes GlobalDownloadProgramme unless it exists, on any thread (one at a
+// time). Made before the driver object and freed after it.
 TDownloadProgramme &InitializeDownloadProgramme(IPlatform &platform,
                                                 const std::filesystem::path &debugLogFile);
 // Frees GlobalDownloadProgramme when it is set.
