@@ -98,21 +98,28 @@ TPSensor *ExistingDriver() noexcept {
 }
 
 TDownloadProgramme &DownloadFrontEnd() {
+  // Every serial component is made after this: each port that opens takes
+  // the reference at once, wherever it opens.
+  TComm::OnPortOpened.store(&TakeModuleHold);
   return InitializeDownloadProgramme(SystemPlatform(), HostDebugLogFile());
+}
+
+void TakeModuleHold() {
+  if (heldModule.load() != nullptr)
+    return;
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&SyncModuleHold),
+                          &self))
+    return;
+  // Another thread may have taken the reference meanwhile: one is kept.
+  HMODULE none = nullptr;
+  if (!heldModule.compare_exchange_strong(none, self))
+    FreeLibrary(self);
 }
 
 void SyncModuleHold() {
   if (SerialPortOpen()) {
-    if (heldModule.load() != nullptr)
-      return;
-    HMODULE self = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                            reinterpret_cast<LPCWSTR>(&SyncModuleHold), &self))
-      return;
-    // Another thread may have taken the reference meanwhile: one is kept.
-    HMODULE none = nullptr;
-    if (!heldModule.compare_exchange_strong(none, self))
-      FreeLibrary(self);
+    TakeModuleHold();
   } else if (HMODULE self = heldModule.exchange(nullptr)) {
     // The host holds the library too (it is calling it), so this does not
     // unload it.

@@ -11,7 +11,7 @@
 // when it exists, and their own serial components and timers are made and
 // freed on their calling thread inside each download or transfer.
 //
-// While the scale link's serial port is open, the library holds a reference
+// While a serial port of the library is open, the library holds a reference
 // to itself. A host that frees the library with the port still open thus
 // leaves it loaded, with its read and write threads running in code that is
 // still there, instead of unmapping code that those threads execute; the
@@ -39,10 +39,15 @@ TPSensor *ExistingDriver() noexcept;
 // made.
 TDownloadProgramme &DownloadFrontEnd();
 
-// Takes or drops the library's reference to itself as the serial port of
-// the scale link is open or not. Every export that may open or close the
-// port runs it last (RunExport does).
+// Takes or drops the library's reference to itself as a serial port of the
+// library is open or not. Every export that may open or close a port runs
+// it last (RunExport does); it is dropped only there, while the host holds
+// the library too.
 void SyncModuleHold();
+// Takes the reference unless it is held; safe anywhere. Each port that opens
+// calls it (TComm::OnPortOpened), also the link's port that its own thread
+// opens again inside a pump, after a download or transfer on another thread.
+void TakeModuleHold();
 
 // DLL_PROCESS_DETACH of a library that the host frees: frees the driver
 // object, then the download front end.

@@ -135,6 +135,8 @@ void TComm::StartComm() {
 
   hCommFile = std::move(port);
   ++openPorts_;
+  if (void (*opened)() = OnPortOpened.load())
+    opened();
   hCloseEvent = std::move(closeEvent);
   ReadThread_ = std::move(readThread);
   WriteThread_ = std::move(writeThread);

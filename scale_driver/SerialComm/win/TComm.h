@@ -46,6 +46,10 @@ public:
   // How many components of the process have their port open now; read on
   // any thread.
   static int32_t OpenPortsInProcess() { return openPorts_.load(); }
+  // Called on the opening thread each time a port of the process has
+  // opened; the library keeps itself loaded through it while a port is
+  // open, also one opened inside a message pump rather than an export.
+  static inline std::atomic<void (*)()> OnPortOpened{nullptr};
 
   // The threads of the open port; null while closed.
   const TReadThread *ReadThread() const { return ReadThread_.get(); }

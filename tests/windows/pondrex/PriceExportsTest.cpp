@@ -478,4 +478,29 @@ TEST_F(PondrexPrice, TransferWhileATareWaitsEndsTheWaitAndCompletes) {
   EXPECT_EQ(tare(), -1);
 }
 
+// After a transfer on another thread the link's thread opens the link again
+// inside a pump, not in an export: the library keeps itself loaded while
+// that port is open all the same, so a host that frees it then does not
+// unmap the code that the port's threads run.
+TEST_F(PondrexPrice, LinkOpenedAgainInAPumpKeepsTheLibraryLoaded) {
+  scale_.priceBefore(0x11, WeightFrame);
+  bool sent = false;
+  runOnOtherThread(WhileWaiting::pump, [&] { sent = sendPrice(12.5) == -1; });
+  EXPECT_TRUE(sent);
+  pos::test::hostLoop([] { return false; }, 300);
+  pondrex_.reset();
+  dll_.reset();
+  EXPECT_NE(GetModuleHandleW(L"Pondrex.dll"), nullptr) << "unloaded with the link's port open";
+  // Loaded again to close the link; the library goes with the host's last
+  // reference then.
+  dll_ = std::make_unique<LoadedModule>(L"Pondrex.dll");
+  pondrex_ = std::make_unique<PondrexExports>(*dll_);
+  PONDREX_INVOKE(*pondrex_, CloseDevice);
+  pondrex_.reset();
+  dll_.reset();
+  EXPECT_EQ(GetModuleHandleW(L"Pondrex.dll"), nullptr);
+  dll_ = std::make_unique<LoadedModule>(L"Pondrex.dll");
+  pondrex_ = std::make_unique<PondrexExports>(*dll_);
+}
+
 } // namespace
