@@ -1,5 +1,7 @@
 #include "PSensorGlobals.h"
 
+#include "SlimLock.h"
+
 #include <mutex>
 #include <utility>
 
@@ -17,11 +19,11 @@ std::shared_ptr<TFTPBusComm> GlobalFtpBusComm;
 
 namespace {
 // Held only while GlobalFtpBusComm is read or replaced.
-std::mutex priceBusLock;
+TSlimLock priceBusLock;
 // Held while the download front end is looked up or made: a download on
 // another thread may make it while the link's thread makes the driver
 // object.
-std::mutex downloadFrontEndLock;
+TSlimLock downloadFrontEndLock;
 } // namespace
 
 TPSensor &InitializePSensor(IPlatform &platform) {

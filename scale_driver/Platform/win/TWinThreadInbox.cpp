@@ -11,12 +11,12 @@ namespace {
 constexpr UINT WorkHandedIn = WM_APP + 0x1A;
 
 // The slim lock held for one step of the queue: never while work runs.
-class TSlimLock {
+class TExclusiveSrw {
 public:
-  explicit TSlimLock(SRWLOCK &lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-  ~TSlimLock() { ReleaseSRWLockExclusive(&lock_); }
-  TSlimLock(const TSlimLock &) = delete;
-  TSlimLock &operator=(const TSlimLock &) = delete;
+  explicit TExclusiveSrw(SRWLOCK &lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~TExclusiveSrw() { ReleaseSRWLockExclusive(&lock_); }
+  TExclusiveSrw(const TExclusiveSrw &) = delete;
+  TExclusiveSrw &operator=(const TExclusiveSrw &) = delete;
 
 private:
   SRWLOCK &lock_;
@@ -61,12 +61,12 @@ LRESULT CALLBACK TWinThreadInbox::WindowProc(HWND window, UINT message, WPARAM w
 std::shared_ptr<TInboxWork> TWinThreadInbox::Hand(std::function<void()> work) {
   std::shared_ptr<TInboxWork> entry;
   {
-    const TSlimLock lock(lock_);
+    const TExclusiveSrw lock(lock_);
     entry = queue_.Push(std::move(work));
   }
   if (PostMessageW(window_.get(), WorkHandedIn, 0, 0))
     return entry;
-  const TSlimLock lock(lock_);
+  const TExclusiveSrw lock(lock_);
   // The owner may have run it already, from the pump of an earlier
   // announcement.
   return queue_.Withdraw(entry) ? nullptr : entry;
@@ -82,7 +82,7 @@ bool TWinThreadInbox::Call(std::function<void()> work, uint32_t boundMs) {
   if (!entry)
     return false;
   const ULONGLONG started = GetTickCount64();
-  const TSlimLock lock(lock_);
+  const TExclusiveSrw lock(lock_);
   for (;;) {
     if (entry->State == TInboxWork::TState::Done)
       return true;
@@ -115,7 +115,7 @@ void TWinThreadInbox::RunPending() {
   for (;;) {
     std::shared_ptr<TInboxWork> entry;
     {
-      const TSlimLock lock(lock_);
+      const TExclusiveSrw lock(lock_);
       entry = queue_.TakeNext();
     }
     if (!entry)
@@ -123,7 +123,7 @@ void TWinThreadInbox::RunPending() {
     WakeAllConditionVariable(&changed_);
     RunInboxWork(*entry);
     {
-      const TSlimLock lock(lock_);
+      const TExclusiveSrw lock(lock_);
       entry->State = TInboxWork::TState::Done;
     }
     WakeAllConditionVariable(&changed_);
