@@ -19,11 +19,11 @@ std::shared_ptr<TFTPBusComm> GlobalFtpBusComm;
 
 namespace {
 // Held only while GlobalFtpBusComm is read or replaced.
-TSlimLock priceBusLock;
+TSlimLock PriceBusLock;
 // Held while the download front end is looked up or made: a download on
 // another thread may make it while the link's thread makes the driver
 // object.
-TSlimLock downloadFrontEndLock;
+TSlimLock DownloadFrontEndLock;
 } // namespace
 
 TPSensor &InitializePSensor(IPlatform &platform) {
@@ -41,7 +41,7 @@ void FinalizePSensor() {
 
 TDownloadProgramme &InitializeDownloadProgramme(IPlatform &platform,
                                                 const std::filesystem::path &debugLogFile) {
-  const std::lock_guard lock(downloadFrontEndLock);
+  const std::lock_guard lock(DownloadFrontEndLock);
   if (!GlobalDownloadProgramme)
     GlobalDownloadProgramme =
         std::make_unique<TDownloadProgramme>(platform, ProcessFlags, CallbackSlots, debugLogFile);
@@ -56,26 +56,26 @@ void FinalizeDownloadProgramme() {
 void CreatePriceBus(IPlatform &platform) {
   auto bus = std::make_shared<TFTPBusComm>(platform);
   std::shared_ptr<TFTPBusComm> replaced;
-  const std::lock_guard lock(priceBusLock);
+  const std::lock_guard lock(PriceBusLock);
   // The bus replaced goes after the lock, with the last transfer that
   // holds it.
   replaced = std::exchange(GlobalFtpBusComm, std::move(bus));
 }
 
 std::shared_ptr<TFTPBusComm> CurrentPriceBus() {
-  const std::lock_guard lock(priceBusLock);
+  const std::lock_guard lock(PriceBusLock);
   return GlobalFtpBusComm;
 }
 
 void SetPriceBusWindow(THostWindow window) {
-  const std::lock_guard lock(priceBusLock);
+  const std::lock_guard lock(PriceBusLock);
   if (GlobalFtpBusComm)
     GlobalFtpBusComm->hRecv = window;
 }
 
 void FreePriceBus() {
   std::shared_ptr<TFTPBusComm> freed;
-  const std::lock_guard lock(priceBusLock);
+  const std::lock_guard lock(PriceBusLock);
   freed = std::move(GlobalFtpBusComm);
 }
 

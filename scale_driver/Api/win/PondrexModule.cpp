@@ -16,11 +16,11 @@ namespace {
 
 // The reference that the library holds to itself while a port is open.
 // Exports on any thread take and drop it.
-std::atomic<HMODULE> heldModule{nullptr};
+std::atomic<HMODULE> HeldModule{nullptr};
 
 // The driver object once made, for the exports that run on any thread: it
 // is published only when it is whole.
-std::atomic<TPSensor *> publishedDriver{nullptr};
+std::atomic<TPSensor *> PublishedDriver{nullptr};
 
 // Any serial port of the library: the link's, a price bus's or a firmware
 // bus's, on whichever thread it was opened.
@@ -59,7 +59,7 @@ std::filesystem::path HostDebugLogFile() {
 // object, whose ports are closed by then, and after them the download front
 // end, which has a bus only inside a download.
 void UnloadDriver() {
-  publishedDriver.store(nullptr);
+  PublishedDriver.store(nullptr);
   if (SerialPortOpen()) {
     // Only when taking the reference failed: the serial threads run on and
     // cannot be stopped here, so the objects they use are left alone.
@@ -88,13 +88,13 @@ void UnloadDriver() {
 TPSensor &Driver() {
   DownloadFrontEnd();
   TPSensor &sensor = InitializePSensor(SystemPlatform());
-  publishedDriver.store(&sensor);
+  PublishedDriver.store(&sensor);
   sensor.HecrLink1().RunPendingRequests();
   return sensor;
 }
 
 TPSensor *ExistingDriver() noexcept {
-  return publishedDriver.load();
+  return PublishedDriver.load();
 }
 
 TDownloadProgramme &DownloadFrontEnd() {
@@ -105,7 +105,7 @@ TDownloadProgramme &DownloadFrontEnd() {
 }
 
 void TakeModuleHold() {
-  if (heldModule.load() != nullptr)
+  if (HeldModule.load() != nullptr)
     return;
   HMODULE self = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&SyncModuleHold),
@@ -113,14 +113,14 @@ void TakeModuleHold() {
     return;
   // Another thread may have taken the reference meanwhile: one is kept.
   HMODULE none = nullptr;
-  if (!heldModule.compare_exchange_strong(none, self))
+  if (!HeldModule.compare_exchange_strong(none, self))
     FreeLibrary(self);
 }
 
 void SyncModuleHold() {
   if (SerialPortOpen()) {
     TakeModuleHold();
-  } else if (HMODULE self = heldModule.exchange(nullptr)) {
+  } else if (HMODULE self = HeldModule.exchange(nullptr)) {
     // The host holds the library too (it is calling it), so this does not
     // unload it.
     FreeLibrary(self);
