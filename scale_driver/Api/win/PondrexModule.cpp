@@ -2,6 +2,7 @@
 
 #include "PSensorGlobals.h"
 #include "TWinPlatform.h"
+#include "ThreadRuntime.h"
 
 #include <windows.h>
 
@@ -106,7 +107,13 @@ void SyncModuleHold() {
 } // namespace pondrex::win
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
-  if (reason == DLL_PROCESS_DETACH) {
+  switch (reason) {
+  case DLL_PROCESS_ATTACH:
+    return pondrex::win::StartThreadRuntime() ? TRUE : FALSE;
+  case DLL_THREAD_DETACH:
+    pondrex::win::EndThreadRuntimeOfThisThread();
+    break;
+  case DLL_PROCESS_DETACH:
     if (reserved != nullptr) {
       // The process ends: the other threads are gone, and the system takes
       // back memory, handles and windows.
@@ -115,7 +122,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
       pondrex::win::LeavePriceBus();
     } else {
       pondrex::win::UnloadDriver();
+      // Last, since freeing the driver's objects may still throw and catch.
+      pondrex::win::StopThreadRuntime();
     }
+    break;
+  default:
+    break;
   }
   return TRUE;
 }
