@@ -119,6 +119,18 @@ BOOL CALLBACK RunInitialiser(PINIT_ONCE, void *initialiser, void **) noexcept {
   return TRUE;
 }
 
+// The function-local statics' one-time initialisation, on the system's lock
+// and condition variable, which hold no handle and no memory. A guard's
+// first byte says that its static is initialised (the compiler's code reads
+// it before it calls in here), its second that a thread is initialising it;
+// the other threads that reach the static meanwhile wait until it is done.
+SRWLOCK staticsLock = SRWLOCK_INIT;
+CONDITION_VARIABLE staticDone = CONDITION_VARIABLE_INIT;
+
+unsigned char *GuardBytes(__cxxabiv1::__guard *guard) {
+  return reinterpret_cast<unsigned char *>(guard);
+}
+
 } // namespace
 
 bool StartThreadRuntime() noexcept {
@@ -136,8 +148,9 @@ void StopThreadRuntime() noexcept {
 
 } // namespace pondrex::win
 
-// The runtime's per-thread exception state (eh_globals of the runtime is
-// left out of the link, since these two are defined here).
+// The runtime's per-thread exception state and its guards of function-local
+// statics (the runtime's own, eh_globals and guard, are left out of the link
+// since these are defined here).
 namespace __cxxabiv1 {
 extern "C" {
 
@@ -147,6 +160,40 @@ __cxa_eh_globals *__cxa_get_globals() noexcept {
 
 __cxa_eh_globals *__cxa_get_globals_fast() noexcept {
   return &pondrex::win::threadStates.OfThisThread();
+}
+
+// 1 when the caller is to initialise the static and then call
+// __cxa_guard_release (or __cxa_guard_abort when the initialisation throws),
+// 0 when the static is initialised.
+int __cxa_guard_acquire(__guard *guard) {
+  unsigned char *bytes = pondrex::win::GuardBytes(guard);
+  if (__atomic_load_n(&bytes[0], __ATOMIC_ACQUIRE) != 0)
+    return 0;
+  AcquireSRWLockExclusive(&pondrex::win::staticsLock);
+  while (bytes[0] == 0 && bytes[1] != 0)
+    SleepConditionVariableSRW(&pondrex::win::staticDone, &pondrex::win::staticsLock, INFINITE, 0);
+  const bool initialise = bytes[0] == 0;
+  if (initialise)
+    bytes[1] = 1;
+  ReleaseSRWLockExclusive(&pondrex::win::staticsLock);
+  return initialise ? 1 : 0;
+}
+
+void __cxa_guard_release(__guard *guard) noexcept {
+  unsigned char *bytes = pondrex::win::GuardBytes(guard);
+  AcquireSRWLockExclusive(&pondrex::win::staticsLock);
+  bytes[1] = 0;
+  __atomic_store_n(&bytes[0], 1, __ATOMIC_RELEASE);
+  ReleaseSRWLockExclusive(&pondrex::win::staticsLock);
+  WakeAllConditionVariable(&pondrex::win::staticDone);
+}
+
+void __cxa_guard_abort(__guard *guard) noexcept {
+  unsigned char *bytes = pondrex::win::GuardBytes(guard);
+  AcquireSRWLockExclusive(&pondrex::win::staticsLock);
+  bytes[1] = 0;
+  ReleaseSRWLockExclusive(&pondrex::win::staticsLock);
+  WakeAllConditionVariable(&pondrex::win::staticDone);
 }
 
 } // extern "C"

@@ -10,16 +10,20 @@
 // library is loaded, and never otherwise: a thread that outlives the library
 // (above all the host's thread that loads and frees it) keeps its record
 // for good, and the slot is never given back. The unwinder's registration
-// of the library's frames at load runs such an initialiser, and the
-// runtime keeps each thread's exception state in such data; so every load
-// and free cost the host a thread handle, an event and memory, and after
-// about a thousand of them the system's slots would run out.
+// of the library's frames at load runs such an initialiser, the runtime
+// keeps each thread's exception state in such data, and a thread that waits
+// for another's initialisation of a function-local static waits on the
+// layer's condition variable (which asks for the thread's record too); so
+// every load and free cost the host a thread handle, an event and memory,
+// and after about a thousand of them the system's slots would run out.
 //
-// So nothing in the library reaches the per-thread part of that layer:
-// - pthread_once, through which the unwinder, the locale and the
-//   function-local statics of the runtime run their initialisers, is
-//   redirected at link time (--wrap=pthread_once) to the system's one-time
-//   initialisation;
+// So nothing in the library reaches the per-thread part of that layer, which
+// is left out of the link (of the layer only its mutexes stay):
+// - pthread_once, through which the unwinder and the locale run their
+//   initialisers, is redirected at link time (--wrap=pthread_once) to the
+//   system's one-time initialisation;
+// - the guards of function-local statics (__cxa_guard_acquire and its
+//   pair) wait on the system's lock and condition variable;
 // - each thread's exception state (__cxa_get_globals) lives in a block of
 //   the library's own, found through a slot of the system's thread-local
 //   storage that the library takes at load and gives back at unload; a
