@@ -2,8 +2,16 @@
 
 #include "DriverText.h"
 #include "ScopeExit.h"
+#include "ThisThread.h"
 
 namespace pondrex::api {
+
+namespace {
+
+// Set on a thread while it reports a refused call.
+TThreadFlag reportingRefusal;
+
+} // namespace
 
 void ReportDownloadFailure(TDownloadProgressProc progress) noexcept {
   if (progress != nullptr)
@@ -16,11 +24,10 @@ void ReportRefusedDownload(TDownloadProgressProc progress) noexcept {
     return;
   // One refusal report at a time on a thread: a call refused inside it
   // gets none.
-  thread_local bool reporting = false;
-  if (reporting)
+  if (reportingRefusal.IsSet())
     return;
-  reporting = true;
-  const TScopeExit reported([] { reporting = false; });
+  reportingRefusal.Set(true);
+  const TScopeExit reported([] { reportingRefusal.Set(false); });
   ReportDownloadFailure(progress);
 }
 

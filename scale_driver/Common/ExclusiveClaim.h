@@ -6,12 +6,15 @@
 //
 // The work remembers what runs under the claim (TWork, an enumeration) and
 // on which thread, so that a refused caller can tell its own thread's work,
-// further up its stack, from another thread's.
+// further up its stack, from another thread's. The thread is the system's
+// (ThisThreadKey), since the claims are made on the host's threads.
 #pragma once
 
+#include "ThisThread.h"
+
 #include <atomic>
+#include <cstdint>
 #include <optional>
-#include <thread>
 
 namespace pondrex {
 
@@ -22,7 +25,7 @@ public:
   // What runs under the claim of the calling thread; none when the calling
   // thread holds no claim (another thread's may be held).
   std::optional<TWork> RunningOnThisThread() const noexcept {
-    if (holder_.load() != std::this_thread::get_id())
+    if (holder_.load() != ThisThreadKey())
       return std::nullopt;
     return work_.load();
   }
@@ -31,9 +34,9 @@ private:
   friend class TExclusiveClaim<TWork>;
   std::atomic<bool> taken_{false};
   // Written only by the thread that took the work, before it runs and
-  // before it is given back; so a thread that reads its own id here reads
-  // the work it runs itself.
-  std::atomic<std::thread::id> holder_{};
+  // before it is given back; so a thread that reads its own key here reads
+  // the work it runs itself. 0 while no thread holds the work.
+  std::atomic<uint32_t> holder_{0};
   std::atomic<TWork> work_{};
 };
 
@@ -44,12 +47,12 @@ public:
     if (exclusive_ == nullptr)
       return;
     exclusive_->work_.store(work);
-    exclusive_->holder_.store(std::this_thread::get_id());
+    exclusive_->holder_.store(ThisThreadKey());
   }
   ~TExclusiveClaim() {
     if (exclusive_ == nullptr)
       return;
-    exclusive_->holder_.store(std::thread::id());
+    exclusive_->holder_.store(0);
     exclusive_->taken_.store(false);
   }
   TExclusiveClaim(const TExclusiveClaim &) = delete;

@@ -3,6 +3,7 @@
 #include "PSensorGlobals.h"
 #include "TComm.h"
 #include "TWinPlatform.h"
+#include "ThreadRuntime.h"
 
 #include <windows.h>
 
@@ -130,7 +131,13 @@ void SyncModuleHold() {
 } // namespace pondrex::win
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
-  if (reason == DLL_PROCESS_DETACH) {
+  switch (reason) {
+  case DLL_PROCESS_ATTACH:
+    return pondrex::win::StartThreadRuntime() ? TRUE : FALSE;
+  case DLL_THREAD_DETACH:
+    pondrex::win::EndThreadRuntimeOfThisThread();
+    break;
+  case DLL_PROCESS_DETACH:
     if (reserved != nullptr) {
       // The process ends: the other threads are gone, and the system takes
       // back memory, handles and windows.
@@ -139,7 +146,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
       pondrex::win::LeavePriceBus();
     } else {
       pondrex::win::UnloadDriver();
+      // Last, since freeing the driver's objects may still throw and catch.
+      pondrex::win::StopThreadRuntime();
     }
+    break;
+  default:
+    break;
   }
   return TRUE;
 }

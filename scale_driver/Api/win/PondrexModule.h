@@ -21,6 +21,12 @@
 // lock, since a thread that ends needs that lock itself. When the process
 // is ending, the system has already stopped every other thread and nothing
 // is freed.
+//
+// The C++ runtime's per-thread state in the library is the system's, so
+// that a host that loads and frees the library again and again, on any of
+// its threads, keeps no handle, memory or storage slot of it
+// (ThreadRuntime.h): it is taken at load, a thread's part freed when the
+// thread ends, and the rest freed last at unload.
 #pragma once
 
 #include "TDownloadProgramme.h"
