@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace pondrex {
@@ -73,6 +74,9 @@ bool THecrLink::SerialInUse() const {
 }
 
 void THecrLink::StartSerial() {
+  const std::lock_guard lock(portLock_);
+  if (portLent_)
+    throw std::runtime_error("The port is lent to a download or price transfer");
   com1->SetCommName(FCommname);
   com1->SetBaudRate(static_cast<uint32_t>(FBaudRate));
   // A new session starts with nothing held; the chunks that the port read
@@ -90,18 +94,16 @@ void THecrLink::StopSerial() {
 }
 
 void THecrLink::Open() {
-  if (portLent_) {
-    // A download or price transfer has the port; it opens the link again
-    // itself when it gives the port back.
+  if (PortLent()) {
+    // A download or price transfer has the port; the link opens again when
+    // it gives the port back.
     AddLog("The port is lent to a download or price transfer");
     RaiseError(ErrOpenFailed);
     return;
   }
   try {
-    if (FActive) {
+    if (FActive)
       Close();
-      FActive = false;
-    }
     Commstream.clear();
     Hecrpchk.SetFChkcrc(FCheckcrc);
     Hecrpchk.SetFChksum(FChecksum);
@@ -125,13 +127,18 @@ void THecrLink::Open() {
     case TCommunicationMode::cmUSB:
       break;
     }
-    FActive = true;
+    {
+      const std::lock_guard lock(portLock_);
+      FActive = true;
+    }
     // Frames that the scale sends at once are taken before Open returns.
     for (int32_t i = 0; i < OpenPumpPasses; ++i)
       PumpStep(platform_, OpenPumpStepMs, [] { return false; });
   } catch (const std::exception &error) {
-    if (!com1->IsOpen())
+    if (!com1->IsOpen()) {
+      const std::lock_guard lock(portLock_);
       receiveAttached_ = false;
+    }
     AddLog(DescribeError(error));
     RaiseError(ErrOpenFailed);
   }
@@ -141,41 +148,84 @@ void THecrLink::Close() {
   FTerminate = true;
   if (wait_ != nullptr)
     wait_->Closed = true;
-  try {
-    // The serial port is stopped whatever the mode says now: a port left
-    // open here could never be opened again by the next Open.
-    if (com1->IsOpen() || receiveAttached_)
-      StopSerial();
-  } catch (const std::exception &) {
+  {
+    const std::lock_guard lock(portLock_);
+    try {
+      // The serial port is stopped whatever the mode says now: a port left
+      // open here could never be opened again by the next Open.
+      if (com1->IsOpen() || receiveAttached_)
+        StopSerial();
+    } catch (const std::exception &) {
+    }
+    FActive = false;
   }
   // Nothing of the closed session is raised any more: neither the bytes
   // held nor the frames held back for a scan that is still running.
   DropSession();
-  FActive = false;
   platform_.Sleep(CloseSettleMs);
 }
 
+bool THecrLink::PortLent() {
+  const std::lock_guard lock(portLock_);
+  return portLent_;
+}
+
+void THecrLink::SetCommname(std::u16string value) {
+  const std::lock_guard lock(portLock_);
+  FCommname = std::move(value);
+}
+
+void THecrLink::SetMode(TCommunicationMode value) {
+  const std::lock_guard lock(portLock_);
+  FMode = value;
+}
+
 THecrLink::TPortLoan::TPortLoan(THecrLink &link) : link_(link) {
-  granted_ = link_.inbox_->Call(
+  {
+    // A link that is closed, its port too, is lent at once on any thread:
+    // its own thread need not take part.
+    const std::lock_guard lock(link_.portLock_);
+    if (!link_.FActive && !link_.com1->IsOpen() && !link_.receiveAttached_ && !link_.portLent_) {
+      Take();
+      return;
+    }
+  }
+  link_.inbox_->Call(
       [this] {
-        wasActive_ = link_.FActive;
-        portName_ = link_.FCommname;
-        mode_ = link_.FMode;
-        if (link_.FActive || link_.com1->IsOpen() || link_.receiveAttached_)
+        const bool active = link_.FActive;
+        if (active || link_.com1->IsOpen() || link_.receiveAttached_)
           link_.Close();
-        link_.portLent_ = true;
+        const std::lock_guard lock(link_.portLock_);
+        Take();
+        wasActive_ = active;
       },
       HandOverBoundMs);
+}
+
+void THecrLink::TPortLoan::Take() {
+  portName_ = link_.FCommname;
+  mode_ = link_.FMode;
+  link_.portLent_ = true;
+  granted_ = true;
 }
 
 THecrLink::TPortLoan::~TPortLoan() {
   if (!granted_)
     return;
   THecrLink &link = link_;
-  link.inbox_->Post([&link, reopen = reopen_] {
+  if (!reopen_) {
+    const std::lock_guard lock(link.portLock_);
     link.portLent_ = false;
-    if (reopen)
-      link.Open();
+    return;
+  }
+  // The port stays lent until the link's thread opens the link: a loan made
+  // meanwhile waits behind that opening.
+  link.inbox_->Post([&link] {
+    {
+      const std::lock_guard lock(link.portLock_);
+      link.portLent_ = false;
+    }
+    link.Open();
   });
 }
 

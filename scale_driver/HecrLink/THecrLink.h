@@ -13,8 +13,10 @@
 // firmware download or a price transfer on another thread borrows the
 // link's port through a TPortLoan, which asks the link's own thread to close
 // and later reopen the link: that thread does so wherever it pumps (its
-// loop, an export's wait, a callback's own loop), so that no state of the
-// link is ever touched by two threads and no lock is needed.
+// loop, an export's wait, a callback's own loop), so that the link's state
+// is changed by its own thread only. A closed link lends its port at once,
+// without its thread; one slim lock, never held while host code runs,
+// guards the few fields that a loan reads for that.
 // One wait for the scale's answer at a time (a transfer, or the wait of a raw
 // write that the scale answers): a command started from an event handler
 // while another waits fails at once and sends nothing. A wait started from an
@@ -26,6 +28,7 @@
 #include "IPlatform.h"
 #include "LinkBaudTable.h"
 #include "ReceivedFrameScan.h"
+#include "SlimLock.h"
 #include "TCommunicationMode.h"
 #include "THecrCommandTable.h"
 #include "THecrprotocolCheck.h"
@@ -42,6 +45,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -162,14 +166,16 @@ public:
   };
 
   // The link's serial port lent to a firmware download or a price transfer,
-  // from any thread. Made: the link's own thread is asked to close the link
+  // from any thread. Made: a link that is closed, its port too, lends the
+  // port at once. Otherwise the link's own thread is asked to close the link
   // and lend its port, and the loan waits up to HandOverBoundMs for that
   // thread to take the request (at once on that thread). A loan that is not
   // granted changed nothing: the link's thread did not pump in time. While
-  // the port is lent, Open fails (ErrOpenFailed). Gone: the port goes back,
-  // and when Reopen was called the link's thread opens the link again, at
-  // its next pump (at once on that thread; the link's exports run what waits
-  // first, see RunPendingRequests).
+  // the port is lent, Open fails (ErrOpenFailed). Gone: the port goes back;
+  // when SetReopen(true) was called the link's thread opens the link again,
+  // at its next pump (at once on that thread; the link's exports run what
+  // waits first, see RunPendingRequests), and the port counts as lent until
+  // then.
   class TPortLoan {
   public:
     explicit TPortLoan(THecrLink &link);
@@ -186,6 +192,10 @@ public:
     void SetReopen(bool reopen) { reopen_ = reopen; }
 
   private:
+    // Under the link's portLock_: takes what the loan hands out and marks
+    // the port lent.
+    void Take();
+
     THecrLink &link_;
     bool granted_ = false;
     bool wasActive_ = false;
@@ -262,7 +272,7 @@ public:
   bool IsCheck() const { return Fischeck; }
   void SetIsCheck(bool value) { Fischeck = value; }
   const std::u16string &Commname() const { return FCommname; }
-  void SetCommname(std::u16string value) { FCommname = std::move(value); }
+  void SetCommname(std::u16string value);
   int32_t BaudRate() const { return FBaudRate; }
   void SetBaudRate(int32_t value) { FBaudRate = value; }
   const std::u16string &Host() const { return FHost; }
@@ -270,7 +280,7 @@ public:
   int32_t Port() const { return FPort; }
   void SetPort(int32_t value) { FPort = value; }
   TCommunicationMode Mode() const { return FMode; }
-  void SetMode(TCommunicationMode value) { FMode = value; }
+  void SetMode(TCommunicationMode value);
   TPelqoencode &Encoding() { return Hecrpchk.Encoding(); }
   const std::u16string &CurrAD() const { return FAD; }
   void SetCurrAD(std::u16string value) { FAD = std::move(value); }
@@ -354,6 +364,7 @@ private:
   // Takes one datagram's bytes into Commstream and checks them.
   void TakeDatagram(size_t received);
   bool SerialInUse() const;
+  bool PortLent();
   void StartSerial();
   void StopSerial();
   void TakeAnswer();
@@ -472,6 +483,12 @@ private:
   bool receiveAttached_ = false;
   // The port is lent to a download or price transfer (TPortLoan).
   bool portLent_ = false;
+  // Guards what a loan reads or changes on another thread: FActive,
+  // FCommname, FMode, receiveAttached_, the serial component's start and
+  // stop, and portLent_. The link's thread writes them under it; a loan
+  // reads them under it. It is held for a few instructions, or while the
+  // serial component starts or stops, and never while host code runs.
+  TSlimLock portLock_;
   // What other threads ask of the link: it runs on the link's own thread.
   // Made after every part that its work touches, so that it goes first.
   std::unique_ptr<IThreadInbox> inbox_;

@@ -106,6 +106,33 @@ TEST_F(LinkThreads, ALoanThatTheLinksThreadDoesNotTakeChangesNothing) {
   EXPECT_TRUE(Send(TareId));
 }
 
+// A closed link lends its port at once on another thread, without its own
+// thread (which does not pump here); the link cannot open while the port is
+// lent, and opens again when the loan ends.
+TEST_F(LinkThreads, AClosedLinkLendsItsPortWithoutItsThread) {
+  OpenSerial();
+  link.Close();
+  enum : int32_t { Asking, Granted, Refused };
+  std::atomic<int32_t> loan{Asking};
+  std::atomic<bool> tried{false};
+  std::thread other([&] {
+    THecrLink::TPortLoan held(link);
+    loan = held.Granted() && !held.WasActive() && held.PortName() == u"COM3" ? Granted : Refused;
+    while (!tried)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (loan == Asking)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  events.clear();
+  link.Open();
+  tried = true;
+  other.join();
+  EXPECT_EQ(loan.load(), Granted);
+  EXPECT_EQ(Errors(), std::vector<int32_t>{THecrLink::ErrOpenFailed});
+  EXPECT_FALSE(link.Active());
+  OpenSerial();
+}
+
 // On the link's own thread a loan closes the link at once; while the port is
 // lent the link cannot be opened, and it opens again only when asked to.
 TEST_F(LinkFixture, WhileThePortIsLentTheLinkDoesNotOpen) {
