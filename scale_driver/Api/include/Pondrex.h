@@ -26,16 +26,16 @@
  * a download or transfer opens its port on the calling thread, waits and
  * calls the progress callback there, and leaves nothing behind on it when
  * it returns; none of these calls makes the weighing link. One download or
- * transfer runs at a time (see their sections). The link's own thread
- * closes the link for a download or transfer and opens it again
- * afterwards: one on another thread asks it to, and it does so the next
- * time it pumps (its loop, DoEvents, an export's wait, a callback's own
- * loop, a message box). A download or transfer waits at most 5 s for that;
- * when the link's thread does not pump meanwhile, the download reports
- * "Download Program fail" and the transfer fails, both sending nothing and
- * leaving the link as it was. So a thread that waits for a download or
- * transfer on another thread waits with a message loop
- * (MsgWaitForMultipleObjects). A command waiting for the scale when the
+ * transfer runs at a time (see their sections). A closed link lends its
+ * port to them at once. An open link is closed for a download or transfer
+ * by its own thread, which opens it again afterwards: one on another thread
+ * asks it to, and it does so the next time it pumps (its loop, DoEvents,
+ * an export's wait, a callback's own loop, a message box). A download or
+ * transfer waits at most 5 s for that; when the link's thread does not pump
+ * meanwhile, the download reports "Download Program fail" and the transfer
+ * fails, both sending nothing and leaving the link as it was. So the link's
+ * thread, when it waits for a download or transfer on another thread, waits
+ * with a message loop (MsgWaitForMultipleObjects). A command waiting for the scale when the
  * link is handed over ends its wait at once and fails. The reopening, and
  * a SENSORERR -2 of it, come on the link's thread the next time it pumps
  * or calls an export of the link. While a download or transfer has the
