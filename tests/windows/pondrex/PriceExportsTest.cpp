@@ -9,6 +9,7 @@
 #include "PondrexExports.h"
 #include "PriceFrames.h"
 #include "PriceScaleClient.h"
+#include "ProcessUsage.h"
 #include "ReloadPondrex.h"
 #include "ScaleFrames.h"
 #include "ScratchFolder.h"
@@ -499,6 +500,52 @@ TEST_F(PondrexPrice, LinkOpenedAgainInAPumpKeepsTheLibraryLoaded) {
   pondrex_.reset();
   dll_.reset();
   EXPECT_EQ(GetModuleHandleW(L"Pondrex.dll"), nullptr);
+  dll_ = std::make_unique<LoadedModule>(L"Pondrex.dll");
+  pondrex_ = std::make_unique<PondrexExports>(*dll_);
+}
+
+// A host that loads the library for each sale and frees it afterwards,
+// with a whole price transfer on a thread of its own each time: the
+// process's handles, committed memory and thread-local storage slots stay
+// where they were after the first cycles.
+TEST_F(PondrexPrice, LoadCyclesWithATransferOnAnotherThreadLeaveNothingBehind) {
+  constexpr int Cycles = 200;
+  constexpr int WarmUpCycles = 5;
+  pondrex_->result("CloseDevice");
+  pondrex_.reset();
+  dll_.reset();
+  // The scale echoes the handshake, so that each opening is quick.
+  scale_.echo(true);
+  pos::test::usageNow();
+  pos::test::Usage warm;
+  for (int i = 0; i < Cycles; ++i) {
+    dll_ = std::make_unique<LoadedModule>(L"Pondrex.dll");
+    pondrex_ = std::make_unique<PondrexExports>(*dll_);
+    PONDREX_INVOKE(*pondrex_, Config, 5, 300, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const bool opened = openLink() == -1;
+    PONDREX_INVOKE(*pondrex_, CreateComm);
+    PONDREX_INVOKE(*pondrex_, SetRecvHandle, window_.handle());
+    bool sent = false;
+    runOnOtherThread(WhileWaiting::pump, [&] { sent = sendPrice(12.5) == -1; });
+    pondrex_->result("CloseDevice");
+    pondrex_.reset();
+    dll_.reset();
+    if (!opened || !sent) {
+      ADD_FAILURE() << "cycle " << i << (opened ? ": the price was not sent" : ": the link did not open");
+      break;
+    }
+    if (i + 1 == WarmUpCycles)
+      warm = pos::test::usageNow();
+  }
+  const pos::test::Usage end = pos::test::usageNow();
+  EXPECT_EQ(end.handles, warm.handles);
+  EXPECT_LE(end.committedBytes - warm.committedBytes, pos::test::CommittedMemoryNoise);
+  EXPECT_EQ(end.firstFreeTlsSlot, warm.firstFreeTlsSlot);
+  std::printf("after %d cycles %zu handles, %lld bytes committed, first free TLS slot %lu; after %d: %zu, "
+              "%lld, %lu\n",
+              WarmUpCycles, warm.handles, static_cast<long long>(warm.committedBytes),
+              static_cast<unsigned long>(warm.firstFreeTlsSlot), Cycles, end.handles,
+              static_cast<long long>(end.committedBytes), static_cast<unsigned long>(end.firstFreeTlsSlot));
   dll_ = std::make_unique<LoadedModule>(L"Pondrex.dll");
   pondrex_ = std::make_unique<PondrexExports>(*dll_);
 }

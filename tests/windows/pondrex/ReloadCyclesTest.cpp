@@ -9,12 +9,10 @@
 #include "HostThread.h"
 #include "LoadedModule.h"
 #include "PondrexExports.h"
+#include "ProcessUsage.h"
 #include "UniqueHandle.h"
 
 #include <windows.h>
-
-#include <psapi.h>
-#include <winternl.h>
 
 #include <gtest/gtest.h>
 
@@ -33,79 +31,12 @@ using pos::test::hostCallbackCalls;
 using pos::test::hostCallbackTexts;
 using pos::test::LoadedModule;
 using pos::test::PondrexExports;
+using pos::test::Usage;
+using pos::test::usageNow;
 using Texts = std::vector<std::string>;
 
 constexpr int Cycles = 200;
 constexpr int WarmUpCycles = 5;
-// The committed memory may move by this much, whatever the number of
-// cycles: the heap grows in steps of its own.
-constexpr int64_t MemoryNoise = 64 * 1024;
-
-// The handles that the process holds, counted from the system's list of
-// every process's handles (the count that GetProcessHandleCount gives is
-// not kept by every system the tests run on).
-size_t processHandles() {
-  struct Entry {
-    void *object;
-    ULONG_PTR processId;
-    ULONG_PTR handle;
-    ULONG access;
-    USHORT creatorBackTraceIndex;
-    USHORT objectTypeIndex;
-    ULONG attributes;
-    ULONG reserved;
-  };
-  struct Table {
-    ULONG_PTR count;
-    ULONG_PTR reserved;
-    Entry entries[1];
-  };
-  const auto systemExtendedHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(64);
-  constexpr NTSTATUS InfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
-  std::vector<ULONG_PTR> buffer(16384);
-  for (;;) {
-    ULONG length = 0;
-    const NTSTATUS status =
-        NtQuerySystemInformation(systemExtendedHandleInformation, buffer.data(),
-                                 static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)), &length);
-    if (status == InfoLengthMismatch) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (status != 0)
-      throw std::runtime_error("NtQuerySystemInformation failed");
-    break;
-  }
-  const auto *table = reinterpret_cast<const Table *>(buffer.data());
-  size_t count = 0;
-  for (ULONG_PTR i = 0; i < table->count; ++i) {
-    if (table->entries[i].processId == GetCurrentProcessId())
-      ++count;
-  }
-  return count;
-}
-
-struct Usage {
-  size_t handles = 0;
-  // The commit charge: the process's private memory.
-  int64_t committedBytes = 0;
-  // The lowest slot of thread-local storage that is free: it climbs when a
-  // slot is taken and never given back.
-  DWORD firstFreeTlsSlot = 0;
-};
-
-Usage usageNow() {
-  Usage usage;
-  usage.handles = processHandles();
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof counters;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
-    throw std::runtime_error("GetProcessMemoryInfo failed");
-  usage.committedBytes = static_cast<int64_t>(counters.PagefileUsage);
-  usage.firstFreeTlsSlot = TlsAlloc();
-  TlsFree(usage.firstFreeTlsSlot);
-  return usage;
-}
 
 // A thread of the host that runs work and then waits until it is let go.
 class WaitingThread {
@@ -229,7 +160,7 @@ TEST(PondrexReloadCycles, HandlesMemoryAndThreadStorageStayFlatWhereverTheHostCa
                 static_cast<unsigned long>(warm.firstFreeTlsSlot), Cycles, end.handles,
                 static_cast<long long>(end.committedBytes), static_cast<unsigned long>(end.firstFreeTlsSlot));
     EXPECT_EQ(end.handles, warm.handles);
-    EXPECT_LE(end.committedBytes - warm.committedBytes, MemoryNoise);
+    EXPECT_LE(end.committedBytes - warm.committedBytes, pos::test::CommittedMemoryNoise);
     EXPECT_EQ(end.firstFreeTlsSlot, warm.firstFreeTlsSlot);
   }
 }
