@@ -42,16 +42,41 @@ inline DWORD WINAPI runOtherThreadJob(void *parameter) {
   return 0;
 }
 
+// Dispatches every message queued for the calling thread.
+inline void dispatchQueuedMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
 // The host's own message loop, until done() or limitMs passed.
 template <typename Done> void hostLoop(Done done, DWORD limitMs = 10000) {
   const DWORD started = GetTickCount();
   while (!done() && GetTickCount() - started < limitMs) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
+    dispatchQueuedMessages();
+  }
+}
+
+// Pumps the calling thread's messages until thread has ended (true) or
+// limitMs have passed (false; INFINITE waits for the end).
+inline bool pumpUntilEnded(HANDLE thread, DWORD limitMs) {
+  const DWORD started = GetTickCount();
+  for (;;) {
+    DWORD wait = INFINITE;
+    if (limitMs != INFINITE) {
+      const DWORD waited = GetTickCount() - started;
+      if (waited >= limitMs)
+        return false;
+      wait = limitMs - waited;
     }
+    const DWORD result = MsgWaitForMultipleObjects(1, &thread, FALSE, wait, QS_ALLINPUT);
+    if (result == WAIT_OBJECT_0 + 1)
+      dispatchQueuedMessages();
+    else if (result != WAIT_TIMEOUT)
+      return result == WAIT_OBJECT_0;
   }
 }
 
@@ -65,17 +90,10 @@ inline size_t runOnOtherThread(WhileWaiting meanwhile, std::function<void()> wor
   if (!thread)
     throw std::runtime_error("CreateThread failed");
   HANDLE handle = thread.get();
-  if (meanwhile == WhileWaiting::block) {
+  if (meanwhile == WhileWaiting::block)
     WaitForSingleObject(handle, INFINITE);
-    return job.windowsLeft;
-  }
-  while (MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
+  else
+    pumpUntilEnded(handle, INFINITE);
   return job.windowsLeft;
 }
 
@@ -96,20 +114,7 @@ inline bool runOnOtherThreadWithin(DWORD limitMs, std::function<void()> work) {
   if (!thread)
     throw std::runtime_error("CreateThread failed");
   job.release();
-  HANDLE handle = thread.get();
-  const DWORD started = GetTickCount();
-  for (;;) {
-    const DWORD waited = GetTickCount() - started;
-    if (waited >= limitMs)
-      return false;
-    if (MsgWaitForMultipleObjects(1, &handle, FALSE, limitMs - waited, QS_ALLINPUT) == WAIT_OBJECT_0)
-      return true;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
+  return pumpUntilEnded(thread.get(), limitMs);
 }
 
 } // namespace pos::test
