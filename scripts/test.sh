@@ -14,7 +14,8 @@ ctest --test-dir "$build/native" --output-on-failure -j "$(nproc)" || status=1
 # The tests of threads once more, under ThreadSanitizer, in a tree of their
 # own: it builds only those tests and what they use.
 echo "=== tests: native, ThreadSanitizer"
-tsan_tests=(scale_driver/HecrLink/hecrlink_threads_test scale_driver/Api/pondrex_api_threads_test)
+tsan_tests=(scale_driver/HecrLink/hecrlink_threads_test scale_driver/Api/pondrex_api_threads_test
+  scale_driver/Common/pondrex_module_hold_test)
 if [ ! -f "$build/native-tsan/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build/native-tsan" -DPOS_SANITIZE=OFF -DPOS_THREAD_SANITIZE=ON >/dev/null
 fi

@@ -71,12 +71,17 @@ bool Answered(THecrLink &link, TAdAnswer answer) {
 bool RequestAdFrame(TPSensor &sensor, const TAdRequest &request) {
   THecrLink &link = sensor.HecrLink1();
   IPlatform &platform = sensor.Platform();
+  // A hand-over of the port ends the read at once: it resends nothing and
+  // takes no answer from the session after it.
+  const THecrLink::THandOverWatch watch(link);
   link.ClearAdReadings();
   const std::string frame = RequestFrame(request);
   Write(link, frame);
   const std::string resend = request.LeadingByte ? "\x44"s + frame : frame;
   for (int32_t i = 0; i < request.Resends; ++i) {
-    PumpStep(platform, ResendSpacingMs, [&] { return Answered(link, request.Answer); });
+    PumpStep(platform, ResendSpacingMs, [&] { return Answered(link, request.Answer) || watch.HandedOver(); });
+    if (watch.HandedOver())
+      return false;
     if (Answered(link, request.Answer))
       return true;
     Write(link, resend);
@@ -95,6 +100,7 @@ std::optional<std::u16string> ReadAdText(TPSensor &sensor, TAdText which) {
   THecrLink &link = sensor.HecrLink1();
   IPlatform &platform = sensor.Platform();
   const bool current = which == TAdText::Current;
+  const THecrLink::THandOverWatch watch(link);
   sensor.SetAD(0);
   Write(link, current ? CurrentAdRequest : TareAdRequest);
   platform.Sleep(AdTextSettleMs);
@@ -106,13 +112,13 @@ std::optional<std::u16string> ReadAdText(TPSensor &sensor, TAdText which) {
 
   const uint32_t bound = link.TimeOut() > 0 ? static_cast<uint32_t>(link.TimeOut()) : 0;
   const uint32_t started = platform.MonotonicMs();
-  while (text().empty()) {
+  while (text().empty() && !watch.HandedOver()) {
     platform.PumpMessages();
-    if (!text().empty() || ElapsedMoreThan(started, platform.MonotonicMs(), bound))
+    if (!text().empty() || watch.HandedOver() || ElapsedMoreThan(started, platform.MonotonicMs(), bound))
       break;
-    PumpStep(platform, AdTextStepMs, [&] { return !text().empty(); });
+    PumpStep(platform, AdTextStepMs, [&] { return !text().empty() || watch.HandedOver(); });
   }
-  if (text().empty())
+  if (text().empty() || watch.HandedOver())
     return std::nullopt;
   return text();
 }

@@ -77,7 +77,8 @@ int32_t PrepareAndOpen(TPSensor &sensor, const char *port, int32_t rate, bool do
 // 150 ms passed, until a weight text came, the link closed, the counter
 // passed limit or (with stopOnFrame) a frame of either kind was taken. Each
 // pass waits for a message, at most until the next request is due.
-void RequestLoop(TPSensor &sensor, std::string_view request, int32_t limit, bool stopOnFrame) {
+void RequestLoop(TPSensor &sensor, const THecrLink::THandOverWatch &watch, std::string_view request,
+                 int32_t limit, bool stopOnFrame) {
   THecrLink &link = sensor.HecrLink1();
   IPlatform &platform = sensor.Platform();
   int32_t counter = 0;
@@ -86,7 +87,7 @@ void RequestLoop(TPSensor &sensor, std::string_view request, int32_t limit, bool
     PumpPass(platform, first, MsUntilMoreThan(last, platform.MonotonicMs(), RequestSpacingMs));
     if (stopOnFrame && AnyFrameSeen(sensor.Flags()))
       break;
-    if (!link.Active())
+    if (!link.Active() || watch.HandedOver())
       break;
     const uint32_t now = platform.MonotonicMs();
     if (ElapsedMoreThan(last, now, RequestSpacingMs)) {
@@ -101,28 +102,34 @@ void RequestLoop(TPSensor &sensor, std::string_view request, int32_t limit, bool
 
 // Up to 500 passes of 1 ms, pumping, and one more 1 ms pause, until seen()
 // holds; its last value. A pass ends early when the echo comes.
-template <typename Seen> bool WaitForEcho(IPlatform &platform, Seen seen) {
+// False at once when the port is handed over meanwhile.
+template <typename Seen>
+bool WaitForEcho(IPlatform &platform, const THecrLink::THandOverWatch &watch, Seen seen) {
   int32_t passes = 0;
-  while (!seen()) {
+  while (!seen() && !watch.HandedOver()) {
     if (++passes > EchoPasses) {
       platform.Sleep(EchoPassMs);
       break;
     }
-    PumpStep(platform, EchoPassMs, seen);
+    PumpStep(platform, EchoPassMs, [&] { return seen() || watch.HandedOver(); });
   }
-  return seen();
+  return seen() && !watch.HandedOver();
 }
 
 } // namespace
 
 int32_t OpenDevice(TPSensor &sensor, const char *port, int32_t rate) {
-  int32_t result = PrepareAndOpen(sensor, port, rate, false);
   THecrLink &link = sensor.HecrLink1();
+  // A hand-over of the port at any point ends the open at once, and it fails.
+  const THecrLink::THandOverWatch watch(link);
+  int32_t result = PrepareAndOpen(sensor, port, rate, false);
+  if (watch.HandedOver())
+    return 0;
   if (!AnyFrameSeen(sensor.Flags())) {
     sensor.SetIs1Value(std::u16string());
     link.write(WeightRequest, static_cast<int32_t>(WeightRequest.size()));
-    RequestLoop(sensor, WeightRequest, OpenDeviceRepeatLimit, false);
-    if (sensor.Is1Value().empty() && !AnyFrameSeen(sensor.Flags()))
+    RequestLoop(sensor, watch, WeightRequest, OpenDeviceRepeatLimit, false);
+    if (watch.HandedOver() || (sensor.Is1Value().empty() && !AnyFrameSeen(sensor.Flags())))
       return 0;
   }
 
@@ -134,25 +141,29 @@ int32_t OpenDevice(TPSensor &sensor, const char *port, int32_t rate) {
   IPlatform &platform = sensor.Platform();
   link.ArmClearPelqo();
   link.write(PatternText(PelqoClearPart), static_cast<int32_t>(PelqoClearPart.size()));
-  if (!WaitForEcho(platform, [&link] { return link.ClearPelqoSeen(); }))
-    return result;
+  if (!WaitForEcho(platform, watch, [&link] { return link.ClearPelqoSeen(); }))
+    return watch.HandedOver() ? 0 : result;
   link.ArmEncryptPelqo();
   link.write(PatternText(PelqoEncryptPart), static_cast<int32_t>(PelqoEncryptPart.size()));
-  if (!WaitForEcho(platform, [&link] { return link.EncryptPelqoSeen(); }))
+  if (!WaitForEcho(platform, watch, [&link] { return link.EncryptPelqoSeen(); }))
     result = 0;
   return result;
 }
 
 int32_t OpenWithDoubleRequest(TPSensor &sensor, const char *port, int32_t rate) {
+  THecrLink &link = sensor.HecrLink1();
+  const THecrLink::THandOverWatch watch(link);
   int32_t result = PrepareAndOpen(sensor, port, rate, true);
+  if (watch.HandedOver())
+    return 0;
   if (AnyFrameSeen(sensor.Flags()))
     return result;
-  THecrLink &link = sensor.HecrLink1();
   sensor.SetIs1Value(std::u16string());
   link.write(DoubleWeightRequest, static_cast<int32_t>(DoubleWeightRequest.size()));
-  RequestLoop(sensor, WeightRequest, DoubleRequestRepeatLimit, true);
-  RequestLoop(sensor, DoubleWeightRequest, DoubleRequestRepeatLimit, true);
-  if (sensor.Flags().FramedReplySeen == 0 && sensor.Is1Value().empty())
+  RequestLoop(sensor, watch, WeightRequest, DoubleRequestRepeatLimit, true);
+  if (!watch.HandedOver())
+    RequestLoop(sensor, watch, DoubleWeightRequest, DoubleRequestRepeatLimit, true);
+  if (watch.HandedOver() || (sensor.Flags().FramedReplySeen == 0 && sensor.Is1Value().empty()))
     result = 0;
   return result;
 }

@@ -6,6 +6,8 @@
 // Every wait here pumps the calling thread's messages, which is when the
 // receive path takes the scale's bytes and the driver object updates its
 // texts; the host's callbacks may run inside them. No value means no text.
+// A wait ends at once, with no text, when the port is handed over to a
+// download or transfer meanwhile.
 #pragma once
 
 #include "TPSensor.h"

@@ -128,12 +128,15 @@ int32_t KeyText(TPSensor &sensor, TScaleKey key) {
 
 int32_t KeyPairTwice(TPSensor &sensor, TScaleKey key) {
   const std::string_view pair = key == TScaleKey::Tare ? "\x01\xFE"sv : "\x01\xFD"sv;
+  const THecrLink::THandOverWatch watch(sensor.HecrLink1());
   const THecrLink::TRawAnswerWait wait(sensor.HecrLink1());
   if (!wait.Started())
     return 1;
   Write(sensor.HecrLink1(), pair);
   WaitForKeyAnswer(sensor, wait, true);
-  Write(sensor.HecrLink1(), pair);
+  // The port handed over meanwhile is no longer the link's to write to.
+  if (!watch.HandedOver())
+    Write(sensor.HecrLink1(), pair);
   return 1;
 }
 

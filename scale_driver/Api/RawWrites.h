@@ -40,7 +40,8 @@ int32_t KeyText(TPSensor &sensor, TScaleKey key);
 // 01 FE (tare) or 01 FD (zero); waits as KeyText, sleeping 10 ms before
 // each pump; then writes the same two bytes again, whatever happened.
 // Always 1 (with nothing written when called from a callback raised inside
-// another export's wait).
+// another export's wait, and the second pair not written when the port was
+// handed over to a download or transfer during the wait).
 int32_t KeyPairTwice(TPSensor &sensor, TScaleKey key);
 
 } // namespace pondrex::api

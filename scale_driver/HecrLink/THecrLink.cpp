@@ -185,27 +185,44 @@ THecrLink::TPortLoan::TPortLoan(THecrLink &link) : link_(link) {
     // A link that is closed, its port too, is lent at once on any thread:
     // its own thread need not take part.
     const std::lock_guard lock(link_.portLock_);
-    if (!link_.FActive && !link_.com1->IsOpen() && !link_.receiveAttached_ && !link_.portLent_) {
-      Take();
+    if (!link_.FActive && !link_.com1->IsOpen() && !link_.receiveAttached_) {
+      if (PortFree())
+        Take(link_.reopenPending_);
       return;
     }
   }
   link_.inbox_->Call(
       [this] {
-        const bool active = link_.FActive;
-        if (active || link_.com1->IsOpen() || link_.receiveAttached_)
+        bool wasActive = false;
+        {
+          // The port is marked lent before the link closes, so that no loan
+          // on another thread takes the closed link meanwhile.
+          const std::lock_guard lock(link_.portLock_);
+          if (!PortFree())
+            return;
+          wasActive = link_.FActive || link_.reopenPending_;
+          link_.reopenPending_ = false;
+          link_.portLent_ = true;
+        }
+        if (link_.FActive || link_.com1->IsOpen() || link_.receiveAttached_)
           link_.Close();
         const std::lock_guard lock(link_.portLock_);
-        Take();
-        wasActive_ = active;
+        Take(wasActive);
       },
       HandOverBoundMs);
 }
 
-void THecrLink::TPortLoan::Take() {
+bool THecrLink::TPortLoan::PortFree() const {
+  return !link_.portLent_ || link_.reopenPending_;
+}
+
+void THecrLink::TPortLoan::Take(bool wasActive) {
   portName_ = link_.FCommname;
   mode_ = link_.FMode;
+  wasActive_ = wasActive;
+  link_.reopenPending_ = false;
   link_.portLent_ = true;
+  ++link_.handOvers_;
   granted_ = true;
 }
 
@@ -213,16 +230,23 @@ THecrLink::TPortLoan::~TPortLoan() {
   if (!granted_)
     return;
   THecrLink &link = link_;
-  if (!reopen_) {
+  {
     const std::lock_guard lock(link.portLock_);
-    link.portLent_ = false;
-    return;
+    if (!reopen_) {
+      link.portLent_ = false;
+      return;
+    }
+    link.reopenPending_ = true;
   }
-  // The port stays lent until the link's thread opens the link: a loan made
-  // meanwhile waits behind that opening.
+  // The port stays lent until the link's thread opens the link; a loan made
+  // meanwhile takes the port over, and this opening then leaves the link to
+  // that loan.
   link.inbox_->Post([&link] {
     {
       const std::lock_guard lock(link.portLock_);
+      if (!link.reopenPending_)
+        return;
+      link.reopenPending_ = false;
       link.portLent_ = false;
     }
     link.Open();
@@ -385,19 +409,26 @@ bool THecrLink::Connection(int32_t CmdID, const std::u16string &EcrID) {
   const uint8_t code = BaudCode(configuredRate);
   FRetrycnt = SearchAttemptsPerRate;
   bool result = false;
+  // A hand-over of the port ends the search: the port is no longer the
+  // link's to close and open.
+  const THandOverWatch watch(*this);
   for (TLinkBaudRow &row : table) {
+    if (watch.HandedOver())
+      break;
     if (row.Tried)
       continue;
     Close();
     FBaudRate = row.Rate;
     Open();
-    if (SendCommandValue(cmd, code, EcrID)) {
+    if (watch.HandedOver())
+      break;
+    if (SendCommandValue(cmd, code, EcrID) && !watch.HandedOver()) {
       Close();
       FBaudRate = configuredRate;
       Open();
       // The scale now runs at the configured rate; the search has only
       // succeeded when the port could be opened at it.
-      result = FActive;
+      result = FActive && !watch.HandedOver();
       FConnectioned = result;
       break;
     }

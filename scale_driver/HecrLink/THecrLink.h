@@ -40,6 +40,7 @@
 #include "TPelqoEventArgs.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -166,16 +167,20 @@ public:
   };
 
   // The link's serial port lent to a firmware download or a price transfer,
-  // from any thread. Made: a link that is closed, its port too, lends the
-  // port at once. Otherwise the link's own thread is asked to close the link
-  // and lend its port, and the loan waits up to HandOverBoundMs for that
-  // thread to take the request (at once on that thread). A loan that is not
-  // granted changed nothing: the link's thread did not pump in time. While
-  // the port is lent, Open fails (ErrOpenFailed). Gone: the port goes back;
-  // when SetReopen(true) was called the link's thread opens the link again,
-  // at its next pump (at once on that thread; the link's exports run what
-  // waits first, see RunPendingRequests), and the port counts as lent until
-  // then.
+  // from any thread, one loan at a time. Made: a link that is closed, its
+  // port too, lends the port at once; so does a link whose reopening after
+  // the last loan has not run yet: the new loan takes the port over, and
+  // with it the duty to reopen (WasActive then holds). Otherwise the link's
+  // own thread is asked to close the link and lend its port, and the loan
+  // waits up to HandOverBoundMs for that thread to take the request (at once
+  // on that thread). A loan that is not granted changed nothing: the link's
+  // thread did not pump in time, or another loan holds the port. While the
+  // port is lent, Open fails (ErrOpenFailed), and every wait on the link's
+  // thread that began before the hand-over ends (THandOverWatch). Gone: the
+  // port goes back; when SetReopen(true) was called the link's thread opens
+  // the link again, at its next pump (at once on that thread; the link's
+  // exports run what waits first, see RunPendingRequests), and the port
+  // counts as lent until then, except to the next loan.
   class TPortLoan {
   public:
     explicit TPortLoan(THecrLink &link);
@@ -192,9 +197,12 @@ public:
     void SetReopen(bool reopen) { reopen_ = reopen; }
 
   private:
+    // Under the link's portLock_: whether the port is free for this loan, or
+    // only waits for a reopening that this loan takes over.
+    bool PortFree() const;
     // Under the link's portLock_: takes what the loan hands out and marks
-    // the port lent.
-    void Take();
+    // the port lent; a reopening that had not run yet is this loan's now.
+    void Take(bool wasActive);
 
     THecrLink &link_;
     bool granted_ = false;
@@ -202,6 +210,21 @@ public:
     std::u16string portName_;
     TCommunicationMode mode_ = TCommunicationMode::cmCOM;
     bool reopen_ = false;
+  };
+
+  // What a wait on the link's thread asks of the link: whether its port was
+  // handed over to a loan after the wait began (the link closed for it,
+  // whatever became of the link since). A wait that sees it ends at once and
+  // fails: it writes nothing more and takes no answer, which could only come
+  // from a later session.
+  class THandOverWatch {
+  public:
+    explicit THandOverWatch(const THecrLink &link) : link_(link), seen_(link.handOvers_.load()) {}
+    bool HandedOver() const { return link_.handOvers_.load() != seen_; }
+
+  private:
+    const THecrLink &link_;
+    uint64_t seen_;
   };
 
   // On the link's thread: runs what other threads asked of the link (a
@@ -483,12 +506,19 @@ private:
   bool receiveAttached_ = false;
   // The port is lent to a download or price transfer (TPortLoan).
   bool portLent_ = false;
+  // The last loan asked the link's thread to open the link again, and that
+  // has not run yet; the port still counts as lent, but the next loan takes
+  // it over.
+  bool reopenPending_ = false;
   // Guards what a loan reads or changes on another thread: FActive,
   // FCommname, FMode, receiveAttached_, the serial component's start and
-  // stop, and portLent_. The link's thread writes them under it; a loan
-  // reads them under it. It is held for a few instructions, or while the
-  // serial component starts or stops, and never while host code runs.
+  // stop, portLent_ and reopenPending_. The link's thread writes them under
+  // it; a loan reads them under it. It is held for a few instructions, or
+  // while the serial component starts or stops, and never while host code
+  // runs.
   TSlimLock portLock_;
+  // How many loans the port was handed to (THandOverWatch).
+  std::atomic<uint64_t> handOvers_{0};
   // What other threads ask of the link: it runs on the link's own thread.
   // Made after every part that its work touches, so that it goes first.
   std::unique_ptr<IThreadInbox> inbox_;

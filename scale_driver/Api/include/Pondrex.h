@@ -35,8 +35,16 @@
  * meanwhile, the download reports "Download Program fail" and the transfer
  * fails, both sending nothing and leaving the link as it was. So the link's
  * thread, when it waits for a download or transfer on another thread, waits
- * with a message loop (MsgWaitForMultipleObjects). A command waiting for the scale when the
- * link is handed over ends its wait at once and fails. The reopening, and
+ * with a message loop (MsgWaitForMultipleObjects). Downloads and transfers
+ * one after another on a closed link are each lent the port at once: a
+ * reopening that the last one left for the link's thread and that has not
+ * run yet is handed on to the next one, and the link ends where the rules
+ * of the last one leave it. Every export waiting on the link's thread when
+ * the link is handed over (a command, a raw write's wait, an AD read, a
+ * polled weight, the open, the baud search) ends its wait at once and
+ * fails: it writes nothing more to the port and takes no answer from after
+ * the hand-over (__udeTare and __uCleart still return 1, without their
+ * second pair). The reopening, and
  * a SENSORERR -2 of it, come on the link's thread the next time it pumps
  * or calls an export of the link. While a download or transfer has the
  * port, the link's exports find the link closed and opening it fails

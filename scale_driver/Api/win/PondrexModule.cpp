@@ -1,6 +1,7 @@
 #include "PondrexModule.h"
 
 #include "PSensorGlobals.h"
+#include "TModuleHold.h"
 #include "TComm.h"
 #include "TWinPlatform.h"
 #include "ThreadRuntime.h"
@@ -15,9 +16,25 @@ namespace pondrex::win {
 
 namespace {
 
-// The reference that the library holds to itself while a port is open.
-// Exports on any thread take and drop it.
-std::atomic<HMODULE> HeldModule{nullptr};
+// A new reference to this library, null when none could be taken.
+void *TakeSelfReference() {
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&SyncModuleHold),
+                          &self))
+    return nullptr;
+  return self;
+}
+
+// Another reference is held, by the host or the hold (it is calling the
+// library or a port of it is open): this never unloads it.
+void DropSelfReference(void *reference) {
+  FreeLibrary(static_cast<HMODULE>(reference));
+}
+
+// The reference that the library holds to itself while a port is open,
+// with the count of its open ports. Ports on any thread take it; exports on
+// any thread drop it.
+constinit TModuleHold ModuleHold{&TakeSelfReference, &DropSelfReference};
 
 // The driver object once made, for the exports that run on any thread: it
 // is published only when it is whole.
@@ -26,7 +43,15 @@ std::atomic<TPSensor *> PublishedDriver{nullptr};
 // Any serial port of the library: the link's, a price bus's or a firmware
 // bus's, on whichever thread it was opened.
 bool SerialPortOpen() {
-  return TComm::OpenPortsInProcess() > 0;
+  return ModuleHold.OpenPorts() > 0;
+}
+
+void PortOpened() {
+  ModuleHold.PortOpened();
+}
+
+void PortClosed() {
+  ModuleHold.PortClosed();
 }
 
 // Leaves the price bus to the system, as the driver object is left when its
@@ -100,32 +125,15 @@ TPSensor *ExistingDriver() noexcept {
 
 TDownloadProgramme &DownloadFrontEnd() {
   // Every serial component is made after this: each port that opens takes
-  // the reference at once, wherever it opens.
-  TComm::OnPortOpened.store(&TakeModuleHold);
+  // the reference at once, wherever it opens, and is counted until it
+  // closes.
+  TComm::OnPortOpened.store(&PortOpened);
+  TComm::OnPortClosed.store(&PortClosed);
   return InitializeDownloadProgramme(SystemPlatform(), HostDebugLogFile());
 }
 
-void TakeModuleHold() {
-  if (HeldModule.load() != nullptr)
-    return;
-  HMODULE self = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&SyncModuleHold),
-                          &self))
-    return;
-  // Another thread may have taken the reference meanwhile: one is kept.
-  HMODULE none = nullptr;
-  if (!HeldModule.compare_exchange_strong(none, self))
-    FreeLibrary(self);
-}
-
 void SyncModuleHold() {
-  if (SerialPortOpen()) {
-    TakeModuleHold();
-  } else if (HMODULE self = HeldModule.exchange(nullptr)) {
-    // The host holds the library too (it is calling it), so this does not
-    // unload it.
-    FreeLibrary(self);
-  }
+  ModuleHold.Sync();
 }
 
 } // namespace pondrex::win

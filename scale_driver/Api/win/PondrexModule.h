@@ -48,12 +48,11 @@ TDownloadProgramme &DownloadFrontEnd();
 // Takes or drops the library's reference to itself as a serial port of the
 // library is open or not. Every export that may open or close a port runs
 // it last (RunExport does); it is dropped only there, while the host holds
-// the library too.
+// the library too. Each port that opens takes the reference at once
+// (TComm::OnPortOpened), also the link's port that its own thread opens
+// again inside a pump, after a download or transfer on another thread; the
+// count of open ports and the reference change together (TModuleHold).
 void SyncModuleHold();
-// Takes the reference unless it is held; safe anywhere. Each port that opens
-// calls it (TComm::OnPortOpened), also the link's port that its own thread
-// opens again inside a pump, after a download or transfer on another thread.
-void TakeModuleHold();
 
 // DLL_PROCESS_DETACH of a library that the host frees: frees the driver
 // object, then the download front end.

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace pondrex::test {
 namespace {
@@ -155,6 +157,66 @@ TEST_F(LinkFixture, WhileThePortIsLentTheLinkDoesNotOpen) {
     if (!reopen)
       OpenSerial();
   }
+}
+
+// Loans one after another on another thread while the link is closed and
+// its thread does not pump: each is lent the port at once, also while the
+// reopening that the one before left has not run yet; it takes that duty
+// over. The link's thread then leaves the link as the last loan asked, and
+// opens the port once at most.
+TEST_F(LinkFixture, LoansOneAfterAnotherOnAClosedLinkAreEachLentThePortAtOnce) {
+  for (const bool lastReopens : {true, false}) {
+    SCOPED_TRACE(lastReopens ? "the last loan reopens" : "the last loan leaves the link closed");
+    OpenSerial();
+    link.Close();
+    line.ClearEvents();
+    std::vector<std::pair<bool, bool>> loans;
+    std::thread other([&] {
+      for (int32_t i = 0; i < 3; ++i) {
+        THecrLink::TPortLoan loan(link);
+        loans.emplace_back(loan.Granted(), loan.WasActive());
+        loan.SetReopen(i < 2 || lastReopens);
+      }
+    });
+    other.join();
+    // The first found the link closed; the others took over its reopening.
+    EXPECT_EQ(loans, (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {true, true}}));
+    EXPECT_FALSE(link.Active());
+    link.RunPendingRequests();
+    EXPECT_EQ(link.Active(), lastReopens);
+    EXPECT_EQ(line.EventsOf(TSerialEventKind::Started).size(), lastReopens ? 1u : 0u);
+    if (!lastReopens)
+      OpenSerial();
+    AnswerWith(Ack);
+    EXPECT_TRUE(Send(TareId));
+  }
+}
+
+// One loan at a time: while a loan holds the port, another one, on the
+// link's thread or any other, is refused, and its end leaves the port lent
+// to the first.
+TEST_F(LinkFixture, ASecondLoanWhileTheFirstHoldsThePortIsRefused) {
+  OpenSerial();
+  {
+    THecrLink::TPortLoan first(link);
+    ASSERT_TRUE(first.Granted());
+    {
+      THecrLink::TPortLoan second(link);
+      EXPECT_FALSE(second.Granted());
+      second.SetReopen(true);
+    }
+    bool otherGranted = true;
+    std::thread other([&] { otherGranted = THecrLink::TPortLoan(link).Granted(); });
+    other.join();
+    EXPECT_FALSE(otherGranted);
+    events.clear();
+    link.RunPendingRequests();
+    link.Open();
+    EXPECT_EQ(Errors(), std::vector<int32_t>{THecrLink::ErrOpenFailed});
+    EXPECT_FALSE(line.IsOpen());
+    first.SetReopen(true);
+  }
+  EXPECT_TRUE(link.Active());
 }
 
 } // namespace

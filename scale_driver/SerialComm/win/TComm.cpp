@@ -83,8 +83,6 @@ void TComm::DropUndeliveredData() {
   }
 }
 
-std::atomic<int32_t> TComm::openPorts_{0};
-
 void TComm::StartComm() {
   if (hCommFile) {
     throw ECommsError("This serial port already opened");
@@ -134,7 +132,6 @@ void TComm::StartComm() {
   SetThreadPriority(writeThread->Handle(), THREAD_PRIORITY_ABOVE_NORMAL);
 
   hCommFile = std::move(port);
-  ++openPorts_;
   if (void (*opened)() = OnPortOpened.load())
     opened();
   hCloseEvent = std::move(closeEvent);
@@ -154,7 +151,8 @@ void TComm::StopComm() {
   CloseWriteThread();
   hCloseEvent.reset();
   hCommFile.reset();
-  --openPorts_;
+  if (void (*closed)() = OnPortClosed.load())
+    closed();
 }
 
 void TComm::CloseReadThread() {

@@ -43,13 +43,12 @@ public:
   bool IsOpen() const override { return static_cast<bool>(hCommFile); }
   uint64_t LastChunkRead() const override { return chunksRead_.load(); }
 
-  // How many components of the process have their port open now; read on
-  // any thread.
-  static int32_t OpenPortsInProcess() { return openPorts_.load(); }
   // Called on the opening thread each time a port of the process has
-  // opened; the library keeps itself loaded through it while a port is
-  // open, also one opened inside a message pump rather than an export.
+  // opened, and on the closing thread each time one has closed; the library
+  // counts its open ports and keeps itself loaded through them while a port
+  // is open, also one opened inside a message pump rather than an export.
   static inline std::atomic<void (*)()> OnPortOpened{nullptr};
+  static inline std::atomic<void (*)()> OnPortClosed{nullptr};
 
   // The threads of the open port; null while closed.
   const TReadThread *ReadThread() const { return ReadThread_.get(); }
@@ -79,7 +78,6 @@ private:
   std::atomic<bool> FSendDataEmpty{true};
   // Moved on by the read threads of every opening; read here.
   std::atomic<uint64_t> chunksRead_{0};
-  static std::atomic<int32_t> openPorts_;
 };
 
 } // namespace pondrex

@@ -353,6 +353,49 @@ TEST_F(PondrexPrice, TransfersOnThreadsThatEndAndOnTheLoadingThreadEachSucceed) 
   EXPECT_EQ(tare(), -1);
 }
 
+// A host that closes the link and then runs transfers one after another on
+// a thread of its own, while the link's thread waits for that thread
+// without a message loop: a closed link lends its port at once, also while
+// the reopening that the transfer before left has not run yet, so each
+// transfer succeeds without waiting for the link's thread. The link opens
+// again at the next export of that thread.
+TEST_F(PondrexPrice, TransfersOneAfterAnotherOnAClosedLinkEachGetThePortAtOnce) {
+  Bytes table(PriceScaleClient::TableBytes, 0);
+  table[0] = 4; // slot 1: 0.01 LB
+  table[3] = 1;
+  scale_.setTable(table);
+  std::ofstream(file("plu.txt"), std::ios::binary) << "0.01\tLB\r\n";
+  struct TCase {
+    const char *name;
+    std::function<bool()> transfer;
+    size_t inputs;
+  };
+  const std::vector<TCase> cases = {
+      {"SendPrice", [this] { return sendPrice(12.5) == -1; }, 4},
+      {"DownLoadPlu", [this] { return downLoadPlu(file("plu.txt")) == 1; }, 73},
+      {"UpLoadPlu", [this] { return upLoadPlu(file("read.txt")) == 1; }, 73},
+      {"SendPrice", [this] { return sendPrice(12.5) == -1; }, 4},
+  };
+  EXPECT_EQ(pondrex_->result("CloseDevice"), -1);
+  scale_.clear();
+  Texts results;
+  size_t inputs = 0;
+  runOnOtherThread(WhileWaiting::block, [&] {
+    for (const TCase &c : cases) {
+      const DWORD started = GetTickCount();
+      const bool done = c.transfer();
+      std::printf("%s: %lu ms\n", c.name, static_cast<unsigned long>(GetTickCount() - started));
+      results.push_back(std::string(c.name) + (done ? " succeeded" : " failed"));
+      inputs += c.inputs;
+    }
+  });
+  EXPECT_EQ(results, (Texts{"SendPrice succeeded", "DownLoadPlu succeeded", "UpLoadPlu succeeded",
+                            "SendPrice succeeded"}));
+  EXPECT_EQ(priceInputs(inputs).size(), inputs);
+  EXPECT_EQ(content(file("read.txt")).substr(0, 9), "0.01\tLB\r\n");
+  EXPECT_EQ(tare(), -1);
+}
+
 // The host's first calls make the bus, and try a transfer, on a thread of
 // its own that then ends: the transfer fails at once (no link was ever set
 // up), nothing stays on that thread, and the bus serves the thread that
