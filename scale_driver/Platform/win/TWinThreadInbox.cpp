@@ -29,24 +29,15 @@ private:
 } // namespace
 
 TWinThreadInbox::TWinThreadInbox() : owner_(GetCurrentThreadId()) {
-  // "Message" is the system's class for message-only windows; its procedure
-  // is replaced by ours, so no class of ours stays registered after unload.
-  window_.reset(CreateWindowExW(0, L"Message", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
-  if (!window_)
+  if (!window_.Create(&WindowProc, this))
     ThrowLastError("Cannot create the window of a thread inbox");
-  SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetLastError(ERROR_SUCCESS);
-  systemProc_ = SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
-  if (systemProc_ == 0 && GetLastError() != ERROR_SUCCESS)
-    ThrowLastError("Cannot give the window of a thread inbox its procedure");
 }
 
 TWinThreadInbox::~TWinThreadInbox() {
-  // The system's procedure comes back first: a window that cannot be
-  // destroyed here (this is not the owner's thread, at unload) dies with
-  // its thread later, and must not call into a library that is gone.
-  SetWindowLongPtrW(window_.get(), GWLP_WNDPROC, systemProc_);
-  SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+  // Not on the owner's thread (at unload), the window is handed back to the
+  // system and closed on the owner's thread: the announcements still queued
+  // there never reach a library that is gone.
+  window_.Destroy();
 }
 
 LRESULT CALLBACK TWinThreadInbox::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -64,7 +55,7 @@ std::shared_ptr<TInboxWork> TWinThreadInbox::Hand(std::function<void()> work) {
     const TExclusiveSrw lock(lock_);
     entry = queue_.Push(std::move(work));
   }
-  if (PostMessageW(window_.get(), WorkHandedIn, 0, 0))
+  if (PostMessageW(window_.Handle(), WorkHandedIn, 0, 0))
     return entry;
   const TExclusiveSrw lock(lock_);
   // The owner may have run it already, from the pump of an earlier

@@ -1,4 +1,5 @@
-// The thread inbox on Win32: a hidden message-only window of the owner. Work
+// The thread inbox on Win32: a hidden message-only window of the owner (a
+// TLibraryWindow, which may outlive the library on the owner's thread). Work
 // from another thread is queued under a slim lock and announced with a
 // posted message, which the owner's pumps dispatch wherever they run (the
 // host's loop, a wait of the driver, a modal box); the window procedure
@@ -8,7 +9,7 @@
 
 #include "IThreadInbox.h"
 #include "TInboxQueue.h"
-#include "UniqueHandle.h"
+#include "TLibraryWindow.h"
 
 #include <windows.h>
 
@@ -35,9 +36,7 @@ private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   const DWORD owner_;
-  pos::UniqueWindow window_;
-  // The procedure of the system's "Message" class, which ours replaces.
-  LONG_PTR systemProc_ = 0;
+  TLibraryWindow window_;
   SRWLOCK lock_ = SRWLOCK_INIT;
   // Woken whenever the owner takes or ends a piece of work; callers that
   // wait test the state of their own work under the lock.

@@ -11,43 +11,44 @@ constexpr UINT_PTR TimerId = 1;
 
 TWinWindowTimer::TWinWindowTimer(uint32_t intervalMs, TTimerEvent onTimer)
     : TWindowTimer(intervalMs, std::move(onTimer)) {
-  // "Message" is the system's class for message-only windows: no class of
-  // ours to register, and so none left behind with a stale procedure when
-  // the library is unloaded.
-  window_.reset(CreateWindowExW(0, L"Message", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
-  if (!window_) {
+  if (!window_.Create(&WindowProc, this)) {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                             "Cannot create the window of a timer");
   }
-  SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 TWinWindowTimer::~TWinWindowTimer() {
-  if (window_) {
-    KillTimer(window_.get(), TimerId);
-    SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
-  }
+  // On another thread the system may refuse to kill the timer; the window's
+  // WM_TIMER then goes to the system's procedure until its close ends it.
+  KillTimer(window_.Handle(), TimerId);
+  window_.Destroy();
 }
 
 void TWinWindowTimer::Arm(uint32_t intervalMs) {
   // Setting a timer that runs already starts its count again. A timer the
-  // system refuses would leave a wait on it hanging: say so instead.
-  if (SetTimer(window_.get(), TimerId, intervalMs, &TimerProc) == 0) {
+  // system refuses would leave a wait on it hanging: say so instead. No
+  // timer procedure: WM_TIMER goes to the window's procedure, which is the
+  // system's once the window is handed back.
+  if (SetTimer(window_.Handle(), TimerId, intervalMs, nullptr) == 0) {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "SetTimer failed");
   }
 }
 
 void TWinWindowTimer::Disarm() {
-  KillTimer(window_.get(), TimerId);
+  KillTimer(window_.Handle(), TimerId);
 }
 
-void CALLBACK TWinWindowTimer::TimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
+LRESULT CALLBACK TWinWindowTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_TIMER) {
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
   auto *timer = reinterpret_cast<TWinWindowTimer *>(GetWindowLongPtrW(window, GWLP_USERDATA));
   // KillTimer leaves a WM_TIMER that was already taken from the queue; Fire
   // ignores it once the timer is disabled.
-  if (timer != nullptr && id == TimerId) {
+  if (timer != nullptr && wParam == TimerId) {
     timer->Fire();
   }
+  return 0;
 }
 
 } // namespace pondrex

@@ -1,12 +1,13 @@
 // A window timer on Win32: SetTimer on a hidden message-only window of the
-// thread that created it. WM_TIMER is dispatched only by that thread's
-// message pumps (ours or the host's), so the event runs nowhere else.
+// thread that created it (a TLibraryWindow, whose procedure gets WM_TIMER).
+// WM_TIMER is dispatched only by that thread's message pumps (ours or the
+// host's), so the event runs nowhere else.
 // Enabling or a new interval throws std::system_error when the system
 // refuses the timer.
 #pragma once
 
+#include "TLibraryWindow.h"
 #include "TWindowTimer.h"
-#include "UniqueHandle.h"
 
 #include <windows.h>
 
@@ -24,9 +25,9 @@ protected:
   void Disarm() override;
 
 private:
-  static void CALLBACK TimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  UniqueWindow window_;
+  TLibraryWindow window_;
 };
 
 } // namespace pondrex

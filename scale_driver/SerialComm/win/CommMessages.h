@@ -1,9 +1,13 @@
 // The messages by which the component's threads hand work and results to
-// each other, and the heap blocks that travel in their lParam.
+// each other, the heap blocks that travel in the lParam of those to the
+// write thread, and the chunks that the read thread reads.
 //
-// A block is owned by exactly one side at a time: the sender releases it into
-// lParam only when the post succeeded, and the receiver takes it back with
-// TakeBlock, so it is freed whether or not anyone reads it.
+// A block to write is owned by exactly one side at a time: the sender
+// releases it into lParam only when the post succeeded, and the write thread
+// takes it back with TakeBlock, so it is freed whether or not anyone writes
+// it. The messages to the hidden window carry no pointer: that window lives
+// on the host's thread, where a message can outlive the library (see
+// TReceivedChunks.h).
 #pragma once
 
 #include <windows.h>
@@ -15,9 +19,9 @@
 
 namespace pondrex {
 
-// To the hidden window: received bytes (wParam length, lParam a
-// TReceivedChunk). To the write thread, as a thread message: a block to
-// write (wParam length, lParam the block).
+// To the hidden window: a chunk was read (wParam its length; the chunk
+// waits in the component's TReceivedChunks). To the write thread, as a
+// thread message: a block to write (wParam length, lParam the block).
 constexpr UINT CommDataMessage = WM_USER + 1;
 // To the hidden window: a line error, lParam the CE_ bits.
 constexpr UINT CommErrorMessage = WM_USER + 2;
@@ -51,21 +55,13 @@ inline TCommBlock TakeBlock(LPARAM param) {
   return TCommBlock(reinterpret_cast<uint8_t *>(param));
 }
 
-// A chunk that the read thread read: its number in the order of reading and
-// its bytes, with a zero byte after the last.
+// A chunk that the read thread read: its number in the order of reading, its
+// length and its bytes, with a zero byte after the last.
 struct TReceivedChunk {
   uint64_t Number;
+  uint16_t Length;
   TCommBlock Bytes;
 };
 using TReceivedChunkPtr = std::unique_ptr<TReceivedChunk>;
-
-inline LPARAM ChunkParam(const TReceivedChunkPtr &chunk) {
-  return reinterpret_cast<LPARAM>(chunk.get());
-}
-
-// Takes back the ownership of a chunk that travelled in a message.
-inline TReceivedChunkPtr TakeReceivedChunk(LPARAM param) {
-  return TReceivedChunkPtr(reinterpret_cast<TReceivedChunk *>(param));
-}
 
 } // namespace pondrex

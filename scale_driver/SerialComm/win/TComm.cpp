@@ -7,50 +7,12 @@
 #include <cstring>
 #include <string>
 
-extern "C" IMAGE_DOS_HEADER __ImageBase;
-
 namespace pondrex {
 
 namespace {
-constexpr wchar_t WindowClassName[] = L"PondrexCommWindow";
 // How long StopComm waits for each thread, and StartComm for the write
 // thread's queue.
 constexpr DWORD ThreadWaitMs = 10000;
-
-// The module (DLL or program) this code is linked into: the window class
-// belongs to it.
-HINSTANCE ModuleInstance() {
-  return reinterpret_cast<HINSTANCE>(&__ImageBase);
-}
-
-// Registers the hidden window's class once per module and unregisters it
-// when the module unloads, so a reloaded DLL never meets a class whose
-// window procedure points into its old image.
-class CommWindowClass {
-public:
-  CommWindowClass() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &TComm::HandleCommMessage;
-    wc.hInstance = ModuleInstance();
-    wc.lpszClassName = WindowClassName;
-    registered_ = RegisterClassExW(&wc) != 0;
-  }
-  ~CommWindowClass() {
-    if (registered_) {
-      UnregisterClassW(WindowClassName, ModuleInstance());
-    }
-  }
-  CommWindowClass(const CommWindowClass &) = delete;
-  CommWindowClass &operator=(const CommWindowClass &) = delete;
-
-private:
-  bool registered_ = false;
-};
-
-void EnsureWindowClass() {
-  static CommWindowClass windowClass;
-}
 
 std::wstring DevicePath(const std::u16string &name) {
   std::wstring path = L"\\\\.\\";
@@ -60,27 +22,17 @@ std::wstring DevicePath(const std::u16string &name) {
 } // namespace
 
 TComm::TComm() {
-  EnsureWindowClass();
-  FHWnd.reset(CreateWindowExW(0, WindowClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ModuleInstance(),
-                              nullptr));
-  if (!FHWnd) {
+  if (!FHWnd.Create(&TComm::HandleCommMessage, this)) {
     throw ECommsError("Unable to create the serial component window", GetLastError());
   }
-  SetWindowLongPtrW(FHWnd.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 TComm::~TComm() {
   StopComm();
-  SetWindowLongPtrW(FHWnd.get(), GWLP_USERDATA, 0);
-  DropUndeliveredData();
-}
-
-void TComm::DropUndeliveredData() {
-  // Messages still queued for a window die with it; their blocks would leak.
-  MSG msg;
-  while (PeekMessageW(&msg, FHWnd.get(), CommDataMessage, CommDataMessage, PM_REMOVE)) {
-    TakeReceivedChunk(msg.lParam);
-  }
+  // Before the chunks that its messages announce: on its own thread the
+  // window is destroyed, on another one its procedure is the system's from
+  // here on.
+  FHWnd.Destroy();
 }
 
 void TComm::StartComm() {
@@ -115,13 +67,13 @@ void TComm::StartComm() {
     throw ECommsError("Unable to create event", GetLastError());
   }
   std::unique_ptr<TReadThread> readThread =
-      TReadThread::Create(port.get(), closeEvent.get(), FHWnd.get(), &chunksRead_);
+      TReadThread::Create(port.get(), closeEvent.get(), FHWnd.Handle(), &chunksRead_, &received_);
   if (!readThread) {
     throw ECommsError("Unable to create read thread", GetLastError());
   }
   SetThreadPriority(readThread->Handle(), THREAD_PRIORITY_HIGHEST);
   std::unique_ptr<TWriteThread> writeThread =
-      TWriteThread::Create(port.get(), closeEvent.get(), FHWnd.get(), &FSendDataEmpty);
+      TWriteThread::Create(port.get(), closeEvent.get(), FHWnd.Handle(), &FSendDataEmpty);
   if (!writeThread) {
     const DWORD error = GetLastError();
     // The read thread never ran: releasing it lets it end at once.
@@ -242,26 +194,27 @@ LRESULT CALLBACK TComm::HandleCommMessage(HWND window, UINT message, WPARAM wPar
   }
   auto *comm = reinterpret_cast<TComm *>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (comm == nullptr) {
-    if (message == CommDataMessage) {
-      TakeReceivedChunk(lParam);
-    }
     return 0;
   }
   try {
-    comm->Deliver(message, wParam, lParam);
+    comm->Deliver(message, lParam);
   } catch (...) {
     // An exception must not unwind into the system's dispatch code.
   }
   return 0;
 }
 
-void TComm::Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
+void TComm::Deliver(UINT message, LPARAM lParam) {
   switch (message) {
   case CommDataMessage: {
-    const TReceivedChunkPtr chunk = TakeReceivedChunk(lParam); // freed whether or not anyone listens
+    // Freed whether or not anyone listens.
+    const TReceivedChunkPtr chunk = received_.TakeOldest();
+    if (!chunk) {
+      break;
+    }
     deliveredChunk_ = chunk->Number;
     if (OnReceiveData) {
-      OnReceiveData(*this, chunk->Bytes.get(), static_cast<uint16_t>(wParam));
+      OnReceiveData(*this, chunk->Bytes.get(), chunk->Length);
     }
     break;
   }

@@ -1,7 +1,10 @@
 // The serial component on Win32: the port opened for overlapped I/O, one
 // read and one write thread per opening, and a hidden message-only window
 // through which the threads hand received bytes and line events back to the
-// thread that created the component.
+// thread that created the component. The window is a TLibraryWindow, and
+// the chunks read stay the component's until its procedure takes them, so
+// a component destroyed on another thread (the library freed there) leaves
+// nothing on its thread that reaches the library or holds memory.
 //
 // Threading: create, use and destroy a TComm on one thread. Its events run
 // on that thread, inside DispatchMessageW, and only while it pumps messages.
@@ -15,7 +18,9 @@
 #pragma once
 
 #include "TCommBase.h"
+#include "TLibraryWindow.h"
 #include "TReadThread.h"
+#include "TReceivedChunks.h"
 #include "TWriteThread.h"
 #include "UniqueHandle.h"
 
@@ -32,8 +37,8 @@ public:
   // Creates the hidden window on the calling thread; throws ECommsError
   // when it cannot.
   TComm();
-  // Stops an open port, frees received blocks not yet delivered and
-  // destroys the window.
+  // Stops an open port, frees received chunks not yet delivered and
+  // destroys the window (see TLibraryWindow on another thread).
   ~TComm() override;
 
   void StartComm() override;
@@ -66,14 +71,15 @@ private:
   void ApplyCommTimeoutsTo(HANDLE port) const;
   void CloseReadThread();
   void CloseWriteThread();
-  void Deliver(UINT message, WPARAM wParam, LPARAM lParam);
-  void DropUndeliveredData();
+  void Deliver(UINT message, LPARAM lParam);
 
+  // Before the threads and the window, so that it outlives both.
+  TReceivedChunks received_;
   std::unique_ptr<TReadThread> ReadThread_;
   std::unique_ptr<TWriteThread> WriteThread_;
   UniqueHandle hCommFile;
   UniqueHandle hCloseEvent;
-  UniqueWindow FHWnd;
+  TLibraryWindow FHWnd;
   // Written by the write thread as well as here.
   std::atomic<bool> FSendDataEmpty{true};
   // Moved on by the read threads of every opening; read here.

@@ -17,10 +17,11 @@ bool LineEventsUnsupported(DWORD error) {
 } // namespace
 
 std::unique_ptr<TReadThread> TReadThread::Create(HANDLE commFile, HANDLE closeEvent, HWND commWindow,
-                                                 std::atomic<uint64_t> *chunksRead) {
+                                                 std::atomic<uint64_t> *chunksRead,
+                                                 TReceivedChunks *received) {
   std::unique_ptr<TReadThread> thread;
   try {
-    thread = std::make_unique<TReadThread>(commFile, closeEvent, commWindow, chunksRead);
+    thread = std::make_unique<TReadThread>(commFile, closeEvent, commWindow, chunksRead, received);
   } catch (const std::bad_alloc &) {
     // The caller reports the system's error code of the failure.
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -33,8 +34,9 @@ std::unique_ptr<TReadThread> TReadThread::Create(HANDLE commFile, HANDLE closeEv
 }
 
 TReadThread::TReadThread(HANDLE commFile, HANDLE closeEvent, HWND commWindow,
-                         std::atomic<uint64_t> *chunksRead)
-    : hCommFile(commFile), hCloseEvent(closeEvent), hComm32Window(commWindow), chunksRead_(chunksRead) {}
+                         std::atomic<uint64_t> *chunksRead, TReceivedChunks *received)
+    : hCommFile(commFile), hCloseEvent(closeEvent), hComm32Window(commWindow), chunksRead_(chunksRead),
+      received_(received) {}
 
 void TReadThread::Run(void *self) {
   static_cast<TReadThread *>(self)->Execute();
@@ -259,6 +261,8 @@ bool TReadThread::HandleReadData(const uint8_t *bytes, DWORD count) {
   }
   std::memcpy(chunk->Bytes.get(), bytes, count);
   chunk->Bytes[count] = 0;
+  // At most the 4096 bytes of one read.
+  chunk->Length = static_cast<uint16_t>(count);
   // Counted as read before it is posted, so that a request written after
   // this moment finds it at or below the number read before the write.
   chunk->Number = chunksRead_->fetch_add(1) + 1;
@@ -266,11 +270,18 @@ bool TReadThread::HandleReadData(const uint8_t *bytes, DWORD count) {
 }
 
 bool TReadThread::ReceiveData(TReceivedChunkPtr chunk, DWORD count) {
-  if (!PostMessageW(hComm32Window, CommDataMessage, count, ChunkParam(chunk))) {
+  // Kept before it is announced, so that the window procedure finds it.
+  if (!received_->Keep(std::move(chunk))) {
     PostHangupCall();
     return false;
   }
-  chunk.release(); // the window procedure owns it now
+  if (!PostMessageW(hComm32Window, CommDataMessage, count, 0)) {
+    // Only this thread keeps chunks, and each announced one is taken before
+    // any newer: the newest is the one that was never announced.
+    received_->TakeNewest();
+    PostHangupCall();
+    return false;
+  }
   return true;
 }
 

@@ -1,9 +1,11 @@
 // The read thread of an open port: overlapped reads of up to 4096 bytes and,
 // where the port supports them, line events; both are posted to the hidden
-// window of the component.
+// window of the component, each chunk read kept in the component's
+// TReceivedChunks and announced by its message.
 #pragma once
 
 #include "CommMessages.h"
+#include "TReceivedChunks.h"
 #include "TSuspendedThread.h"
 #include "UniqueHandle.h"
 
@@ -18,13 +20,14 @@ namespace pondrex {
 class TReadThread {
 public:
   // The thread, created suspended; null when it cannot be created, with the
-  // reason in GetLastError. The three handles and the chunk counter stay
-  // owned by the component and outlive the thread; the thread numbers each
-  // chunk it reads by counting on from the counter.
+  // reason in GetLastError. The three handles, the chunk counter and the
+  // chunks kept stay owned by the component and outlive the thread; the
+  // thread numbers each chunk it reads by counting on from the counter.
   static std::unique_ptr<TReadThread> Create(HANDLE commFile, HANDLE closeEvent, HWND commWindow,
-                                             std::atomic<uint64_t> *chunksRead);
+                                             std::atomic<uint64_t> *chunksRead, TReceivedChunks *received);
   // Use Create; public only for std::make_unique.
-  TReadThread(HANDLE commFile, HANDLE closeEvent, HWND commWindow, std::atomic<uint64_t> *chunksRead);
+  TReadThread(HANDLE commFile, HANDLE closeEvent, HWND commWindow, std::atomic<uint64_t> *chunksRead,
+              TReceivedChunks *received);
   // Waits until the thread has ended.
   ~TReadThread() = default;
 
@@ -53,6 +56,7 @@ private:
   HANDLE hCloseEvent;
   HWND hComm32Window;
   std::atomic<uint64_t> *chunksRead_;
+  TReceivedChunks *received_;
 
   UniqueHandle readEvent_;
   UniqueHandle commEvent_;

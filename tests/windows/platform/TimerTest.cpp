@@ -1,6 +1,8 @@
 // A window timer fires only while the thread that created it pumps, once per
 // pump however long the pump was delayed, and never when disabled, destroyed
-// or created on another thread.
+// or created on another thread. One destroyed on another thread (as at an
+// unload on another thread of the host) leaves nothing on its own thread
+// once that thread pumps.
 #include "TWinPlatform.h"
 
 #include <windows.h>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <thread>
 
@@ -101,6 +104,45 @@ TEST(WinTimer, ATimerOfAnotherThreadFiresOnlyThere) {
   // At least once: on a loaded machine a further interval can pass while the
   // owner's pump dispatches the first event.
   EXPECT_GE(fired, 1);
+}
+
+// The message-only windows that the calling thread owns.
+size_t WindowsOfThisThread() {
+  size_t count = 0;
+  HWND window = nullptr;
+  while ((window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) != nullptr) {
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+      ++count;
+  }
+  return count;
+}
+
+TEST(WinTimer, ATimerDestroyedOnAnotherThreadNeverFiresAndItsWindowClosesThere) {
+  std::atomic<int> fired{0};
+  std::unique_ptr<TWindowTimer> timer;
+  std::atomic<bool> destroyed{false};
+  size_t windowsBefore = 0;
+  size_t windowsAfter = 0;
+  std::thread owner([&] {
+    timer = platform.CreateTimer(10, [&] { ++fired; });
+    timer->SetEnabled(true);
+    windowsBefore = WindowsOfThisThread();
+    Sleep(50); // WM_TIMER is due by now
+    std::thread other([&] {
+      timer.reset();
+      destroyed = true;
+    });
+    other.join();
+    PumpUntil([] { return WindowsOfThisThread() == 0; });
+    windowsAfter = WindowsOfThisThread();
+    platform.Sleep(50);
+    platform.PumpMessages();
+  });
+  owner.join();
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(windowsBefore, 1u);
+  EXPECT_EQ(windowsAfter, 0u);
+  EXPECT_EQ(fired, 0);
 }
 
 } // namespace

@@ -584,11 +584,13 @@ TEST_F(PondrexPrice, LoadCyclesWithATransferOnAnotherThreadLeaveNothingBehind) {
   EXPECT_EQ(end.handles, warm.handles);
   EXPECT_LE(end.committedBytes - warm.committedBytes, pos::test::CommittedMemoryNoise);
   EXPECT_EQ(end.firstFreeTlsSlot, warm.firstFreeTlsSlot);
-  std::printf("after %d cycles %zu handles, %lld bytes committed, first free TLS slot %lu; after %d: %zu, "
-              "%lld, %lu\n",
+  EXPECT_EQ(end.messageOnlyWindows, warm.messageOnlyWindows);
+  std::printf("after %d cycles %zu handles, %lld bytes committed, first free TLS slot %lu, %zu message-only "
+              "windows; after %d: %zu, %lld, %lu, %zu\n",
               WarmUpCycles, warm.handles, static_cast<long long>(warm.committedBytes),
-              static_cast<unsigned long>(warm.firstFreeTlsSlot), Cycles, end.handles,
-              static_cast<long long>(end.committedBytes), static_cast<unsigned long>(end.firstFreeTlsSlot));
+              static_cast<unsigned long>(warm.firstFreeTlsSlot), warm.messageOnlyWindows, Cycles, end.handles,
+              static_cast<long long>(end.committedBytes), static_cast<unsigned long>(end.firstFreeTlsSlot),
+              end.messageOnlyWindows);
   dll_ = std::make_unique<LoadedModule>(L"Pondrex.dll");
   pondrex_ = std::make_unique<PondrexExports>(*dll_);
 }

@@ -1,6 +1,6 @@
 // What a process holds of the system, to see that loading and freeing a
 // library again and again leaves nothing behind: its handles, its committed
-// memory and its slots of thread-local storage.
+// memory, its slots of thread-local storage and its message-only windows.
 #pragma once
 
 #include <windows.h>
@@ -63,6 +63,22 @@ inline size_t processHandles() {
   return count;
 }
 
+// The message-only windows of every thread of the process, counted by
+// enumeration (the count of user objects that GetGuiResources gives is not
+// kept by every system the tests run on). The library's hidden windows are
+// such windows.
+inline size_t messageOnlyWindowsOfThisProcess() {
+  size_t count = 0;
+  HWND window = nullptr;
+  while ((window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) != nullptr) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId())
+      ++count;
+  }
+  return count;
+}
+
 struct Usage {
   size_t handles = 0;
   // The commit charge: the process's private memory.
@@ -70,6 +86,7 @@ struct Usage {
   // The lowest slot of thread-local storage that is free: it climbs when a
   // slot is taken and never given back.
   DWORD firstFreeTlsSlot = 0;
+  size_t messageOnlyWindows = 0;
 };
 
 inline Usage usageNow() {
@@ -82,6 +99,7 @@ inline Usage usageNow() {
   usage.committedBytes = static_cast<int64_t>(counters.PagefileUsage);
   usage.firstFreeTlsSlot = TlsAlloc();
   TlsFree(usage.firstFreeTlsSlot);
+  usage.messageOnlyWindows = messageOnlyWindowsOfThisProcess();
   return usage;
 }
 

@@ -3,8 +3,10 @@
 // thread that loads the library, on a thread that ends before the library
 // is freed, and on one that is still running then. After the first cycles
 // (in which the system and the host's own runtime settle), the process's
-// handles, its committed memory and the system's thread-local storage slots
-// stay where they were.
+// handles, its committed memory, the system's thread-local storage slots and
+// the process's message-only windows stay where they were. (The link on a
+// thread of the host that outlives the library, with the scale streaming,
+// is LinkThreadCyclesTest.cpp.)
 #include "HostCallbacks.h"
 #include "HostThread.h"
 #include "LoadedModule.h"
@@ -154,14 +156,16 @@ TEST(PondrexReloadCycles, HandlesMemoryAndThreadStorageStayFlatWhereverTheHostCa
         warm = usageNow();
     }
     const Usage end = usageNow();
-    std::printf("%s: after %d cycles %zu handles, %lld bytes committed, first free TLS slot %lu; "
-                "after %d: %zu, %lld, %lu\n",
+    std::printf("%s: after %d cycles %zu handles, %lld bytes committed, first free TLS slot %lu, %zu "
+                "message-only windows; after %d: %zu, %lld, %lu, %zu\n",
                 c.name, WarmUpCycles, warm.handles, static_cast<long long>(warm.committedBytes),
-                static_cast<unsigned long>(warm.firstFreeTlsSlot), Cycles, end.handles,
-                static_cast<long long>(end.committedBytes), static_cast<unsigned long>(end.firstFreeTlsSlot));
+                static_cast<unsigned long>(warm.firstFreeTlsSlot), warm.messageOnlyWindows, Cycles,
+                end.handles, static_cast<long long>(end.committedBytes),
+                static_cast<unsigned long>(end.firstFreeTlsSlot), end.messageOnlyWindows);
     EXPECT_EQ(end.handles, warm.handles);
     EXPECT_LE(end.committedBytes - warm.committedBytes, pos::test::CommittedMemoryNoise);
     EXPECT_EQ(end.firstFreeTlsSlot, warm.firstFreeTlsSlot);
+    EXPECT_EQ(end.messageOnlyWindows, warm.messageOnlyWindows);
   }
 }
 
