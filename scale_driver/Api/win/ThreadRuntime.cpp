@@ -131,6 +131,33 @@ unsigned char *GuardBytes(__cxxabiv1::__guard *guard) {
   return reinterpret_cast<unsigned char *>(guard);
 }
 
+// The runtime's mutexes (the unwinder's lock of its list of frames, taken
+// at every throw, the emergency pool's and the locale's), each a word of
+// its own: free (the value that pthread_mutex_init and the static
+// initialiser give, or 0 after an unlock), held, or held with threads
+// waiting. A thread that finds it held waits on the system's condition
+// variable, which all of them share; so a mutex holds no handle and no
+// memory, and one that is never destroyed (the unwinder's) leaves nothing.
+// Only plain mutexes are used in the library (no recursive or
+// error-checking one).
+constexpr pthread_mutex_t MutexHeld = 1;
+constexpr pthread_mutex_t MutexWaitedFor = 2;
+SRWLOCK mutexWaitLock = SRWLOCK_INIT;
+CONDITION_VARIABLE mutexReleased = CONDITION_VARIABLE_INIT;
+
+bool MutexFree(pthread_mutex_t state) {
+  return state == 0 || state == PTHREAD_MUTEX_INITIALIZER;
+}
+
+bool TryTakeMutex(pthread_mutex_t *mutex) {
+  pthread_mutex_t seen = __atomic_load_n(mutex, __ATOMIC_RELAXED);
+  while (MutexFree(seen)) {
+    if (__atomic_compare_exchange_n(mutex, &seen, MutexHeld, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+      return true;
+  }
+  return false;
+}
+
 } // namespace
 
 bool StartThreadRuntime() noexcept {
@@ -198,6 +225,53 @@ void __cxa_guard_abort(__guard *guard) noexcept {
 
 } // extern "C"
 } // namespace __cxxabiv1
+
+// Every mutex function of the library, the runtime's included (the link
+// redirects them here).
+extern "C" {
+
+// Attributes are given only for the other kinds of mutex, which the library
+// does not use: refused.
+int __wrap_pthread_mutex_init(pthread_mutex_t *mutex, const pthread_mutexattr_t *attributes) {
+  if (attributes != nullptr)
+    return ENOTSUP;
+  __atomic_store_n(mutex, pthread_mutex_t{0}, __ATOMIC_RELEASE);
+  return 0;
+}
+
+int __wrap_pthread_mutex_destroy(pthread_mutex_t *mutex) {
+  return pondrex::win::MutexFree(__atomic_load_n(mutex, __ATOMIC_ACQUIRE)) ? 0 : EBUSY;
+}
+
+int __wrap_pthread_mutex_trylock(pthread_mutex_t *mutex) {
+  return pondrex::win::TryTakeMutex(mutex) ? 0 : EBUSY;
+}
+
+int __wrap_pthread_mutex_lock(pthread_mutex_t *mutex) {
+  using namespace pondrex::win;
+  if (TryTakeMutex(mutex))
+    return 0;
+  // Marked as waited for before the wait, under the wait lock, so that the
+  // holder's unlock, which takes that lock before it wakes the waiters,
+  // cannot slip in between the check and the sleep.
+  AcquireSRWLockExclusive(&mutexWaitLock);
+  while (!MutexFree(__atomic_exchange_n(mutex, MutexWaitedFor, __ATOMIC_ACQUIRE)))
+    SleepConditionVariableSRW(&mutexReleased, &mutexWaitLock, INFINITE, 0);
+  ReleaseSRWLockExclusive(&mutexWaitLock);
+  return 0;
+}
+
+int __wrap_pthread_mutex_unlock(pthread_mutex_t *mutex) {
+  using namespace pondrex::win;
+  if (__atomic_exchange_n(mutex, pthread_mutex_t{0}, __ATOMIC_RELEASE) == MutexWaitedFor) {
+    AcquireSRWLockExclusive(&mutexWaitLock);
+    ReleaseSRWLockExclusive(&mutexWaitLock);
+    WakeAllConditionVariable(&mutexReleased);
+  }
+  return 0;
+}
+
+} // extern "C"
 
 // Every pthread_once of the library, the runtime's included (the link
 // redirects them here): the system's one-time initialisation on the same

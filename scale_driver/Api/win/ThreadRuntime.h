@@ -18,7 +18,7 @@
 // and after about a thousand of them the system's slots would run out.
 //
 // So nothing in the library reaches the per-thread part of that layer, which
-// is left out of the link (of the layer only its mutexes stay):
+// is left out of the link:
 // - pthread_once, through which the unwinder and the locale run their
 //   initialisers, is redirected at link time (--wrap=pthread_once) to the
 //   system's one-time initialisation;
@@ -31,6 +31,14 @@
 //   left when the library is freed;
 // - the library's own code uses neither thread_local nor std::this_thread
 //   (ThisThread.h).
+// The layer's mutexes are left out too (the link redirects the mutex
+// functions, --wrap=pthread_mutex_lock and its kin, to the library's own):
+// one of them makes an event the first time two threads contend for it,
+// and only its destruction closes it, while the unwinder's mutex, taken at
+// every throw, is never destroyed. So every cycle in which two threads
+// threw at once cost the host an event, and every load the mutex's block.
+// The library's mutexes are words that wait on the system's lock and
+// condition variable: they hold nothing.
 // The runtime's emergency pool for exceptions, allocated at every load, is
 // freed at unload too.
 #pragma once

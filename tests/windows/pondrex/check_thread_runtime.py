@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Checks that a DLL links no part of the POSIX thread layer that keeps a
-record of each thread it did not start.
+record of each thread it did not start, nor the layer's mutexes.
 
 That layer (winpthreads, linked in statically) makes such a record, which
 holds a thread handle and an event, for every thread that asks it for its
@@ -12,6 +12,15 @@ the layer's functions below may be linked in: code that needs one of them
 (std::this_thread, thread_local, std::thread, std::condition_variable,
 std::call_once) brings the leak back on the paths that run it.
 
+Nor may the layer's mutexes be linked in: one makes an event the first time
+two threads contend for it, which only its destruction closes, and the
+unwinder's mutex, taken at every throw, is never destroyed; so a host that
+loads and frees the DLL lost an event in each cycle in which two threads
+threw at once. The DLL's mutexes are its own (the link redirects the mutex
+functions to them); the layer's mutex functions come back when code needs
+one that the DLL does not redirect (a recursive mutex's attributes, a timed
+lock).
+
 Fails when the symbol table of FILE (the DLL's debug file) defines any of
 them.
 
@@ -21,8 +30,9 @@ import argparse
 import subprocess
 import sys
 
-# The layer's entry points that make or use a thread's record, and the
-# emulated thread-local data, which keeps its data through them.
+# The layer's entry points that make or use a thread's record, the emulated
+# thread-local data, which keeps its data through them, and the layer's
+# mutexes.
 FORBIDDEN = [
     "pthread_self",
     "pthread_once",
@@ -35,6 +45,13 @@ FORBIDDEN = [
     "pthread_create",
     "nanosleep",
     "__emutls_get_address",
+    "pthread_mutex_init",
+    "pthread_mutex_destroy",
+    "pthread_mutex_lock",
+    "pthread_mutex_trylock",
+    "pthread_mutex_timedlock",
+    "pthread_mutex_unlock",
+    "pthread_mutexattr_settype",
 ]
 
 
