@@ -9,13 +9,12 @@
 #include "HostThread.h"
 #include "Pondrex.h"
 #include "PondrexExports.h"
+#include "ProcessUsage.h"
 #include "ReloadPondrex.h"
 #include "ScaleFrames.h"
 #include "WorkFromACallback.h"
 
 #include <windows.h>
-
-#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -360,26 +359,19 @@ TEST_F(Download, PortThatCannotBeOpenedShowsTheBoxReportsAndReopensTheLink) {
   EXPECT_EQ(tare(), -1);
 }
 
-// The private memory of the process, in bytes.
-size_t privateBytes() {
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-  return counters.PagefileUsage;
-}
-
 TEST_F(Download, ImageBeyondTheBlockAddressIsRefusedAndItsPartsFreed) {
   ASSERT_EQ(openLink(), -1);
   // 32 MB of zeros: both parts check, and the program part that would be
   // sent has 131055 blocks, far beyond the 65520 that the address reaches.
   const Bytes image(32u << 20, 0);
-  const size_t before = privateBytes();
+  const int64_t before = pos::test::committedMemory();
   download(image, port_);
-  const size_t after = privateBytes();
+  const int64_t after = pos::test::committedMemory();
   EXPECT_EQ(hostCallbackTexts("DOWNLOADPROGRESS"),
             Texts{progressText(0, static_cast<int32_t>(image.size() - 256), 0, "Not a valid file!")});
   EXPECT_TRUE(bootLog(0).empty());
-  EXPECT_LT(after, before + (16u << 20)) << "private bytes " << before << " before, " << after << " after";
+  EXPECT_LT(after, before + (int64_t{16} << 20))
+      << "committed bytes " << before << " before, " << after << " after";
   EXPECT_EQ(tare(), -1);
 }
 

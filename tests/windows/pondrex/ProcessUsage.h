@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <psapi.h>
 #include <winternl.h>
 
 #include <cstddef>
@@ -79,9 +78,38 @@ inline size_t messageOnlyWindowsOfThisProcess() {
   return count;
 }
 
+// The memory committed to the process, summed region by region over its
+// address space as VirtualQuery describes it: every committed private
+// region (the heaps, and with them whatever malloc and operator new take,
+// VirtualAlloc's regions, thread stacks) and the committed pages of mapped
+// files and loaded images that are writable or copy-on-write, the part of a
+// view that Windows charges to the process. A library that keeps memory
+// after it is freed makes it grow; reserved ranges and the system's own
+// memory outside the process's regions do not count.
+// GetProcessMemoryInfo is not used for this: Wine takes its figures from
+// the status of the Unix process, which under qemu's i386 emulator also
+// holds the emulator's own heap and its translated code, and those grow with
+// every new load of a library.
+inline int64_t committedMemory() {
+  constexpr DWORD Writable =
+      PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  int64_t total = 0;
+  const char *address = nullptr;
+  MEMORY_BASIC_INFORMATION region{};
+  while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
+    if (region.State == MEM_COMMIT && (region.Type == MEM_PRIVATE || (region.Protect & Writable) != 0))
+      total += static_cast<int64_t>(region.RegionSize);
+    const char *next = static_cast<const char *>(region.BaseAddress) + region.RegionSize;
+    if (next <= address)
+      break;
+    address = next;
+  }
+  return total;
+}
+
 struct Usage {
   size_t handles = 0;
-  // The commit charge: the process's private memory.
+  // The committed memory (committedMemory).
   int64_t committedBytes = 0;
   // The lowest slot of thread-local storage that is free: it climbs when a
   // slot is taken and never given back.
@@ -92,11 +120,7 @@ struct Usage {
 inline Usage usageNow() {
   Usage usage;
   usage.handles = processHandles();
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof counters;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
-    throw std::runtime_error("GetProcessMemoryInfo failed");
-  usage.committedBytes = static_cast<int64_t>(counters.PagefileUsage);
+  usage.committedBytes = committedMemory();
   usage.firstFreeTlsSlot = TlsAlloc();
   TlsFree(usage.firstFreeTlsSlot);
   usage.messageOnlyWindows = messageOnlyWindowsOfThisProcess();
