@@ -140,7 +140,10 @@ protected:
 
   PriceScaleClient scale_;
   std::string port_ = PriceScaleClient::comPort();
-  std::filesystem::path folder_ = std::filesystem::temp_directory_path() / "pondrex_price_test";
+  // A folder of this process's own: the two test programs made from this
+  // file (the transfers and the load cycles) may run side by side.
+  std::filesystem::path folder_ = std::filesystem::temp_directory_path() /
+                                  ("pondrex_price_test_" + std::to_string(GetCurrentProcessId()));
   HostWindow window_;
   std::unique_ptr<LoadedModule> dll_;
   std::unique_ptr<PondrexExports> pondrex_;
