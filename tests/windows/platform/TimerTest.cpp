@@ -30,12 +30,15 @@ template <typename Done> void PumpUntil(Done done) {
 TEST(WinTimer, FiresOnlyWhileTheOwnerPumps) {
   int fired = 0;
   DWORD thread = 0;
-  auto timer = platform.CreateTimer(30, [&] {
+  // An interval well above what one pump takes, also where the test runs
+  // under an emulator: a pump that lasted a whole interval could see the
+  // timer fall due again.
+  auto timer = platform.CreateTimer(200, [&] {
     ++fired;
     thread = GetCurrentThreadId();
   });
   timer->SetEnabled(true);
-  platform.Sleep(200);
+  platform.Sleep(1000);
   EXPECT_EQ(fired, 0) << "not while sleeping";
   platform.PumpMessages();
   EXPECT_EQ(fired, 1) << "once, though several intervals passed";
