@@ -3,6 +3,7 @@
 // or created on another thread. One destroyed on another thread (as at an
 // unload on another thread of the host) leaves nothing on its own thread
 // once that thread pumps.
+#include "MessageOnlyWindows.h"
 #include "TWinPlatform.h"
 
 #include <windows.h>
@@ -109,17 +110,6 @@ TEST(WinTimer, ATimerOfAnotherThreadFiresOnlyThere) {
   EXPECT_GE(fired, 1);
 }
 
-// The message-only windows that the calling thread owns.
-size_t WindowsOfThisThread() {
-  size_t count = 0;
-  HWND window = nullptr;
-  while ((window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) != nullptr) {
-    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
-      ++count;
-  }
-  return count;
-}
-
 TEST(WinTimer, ATimerDestroyedOnAnotherThreadNeverFiresAndItsWindowClosesThere) {
   std::atomic<int> fired{0};
   std::unique_ptr<TWindowTimer> timer;
@@ -129,15 +119,15 @@ TEST(WinTimer, ATimerDestroyedOnAnotherThreadNeverFiresAndItsWindowClosesThere) 
   std::thread owner([&] {
     timer = platform.CreateTimer(10, [&] { ++fired; });
     timer->SetEnabled(true);
-    windowsBefore = WindowsOfThisThread();
+    windowsBefore = pos::test::messageOnlyWindowsOfThisThread();
     Sleep(50); // WM_TIMER is due by now
     std::thread other([&] {
       timer.reset();
       destroyed = true;
     });
     other.join();
-    PumpUntil([] { return WindowsOfThisThread() == 0; });
-    windowsAfter = WindowsOfThisThread();
+    PumpUntil([] { return pos::test::messageOnlyWindowsOfThisThread() == 0; });
+    windowsAfter = pos::test::messageOnlyWindowsOfThisThread();
     platform.Sleep(50);
     platform.PumpMessages();
   });

@@ -5,6 +5,7 @@
 // that joins its worker does.
 #pragma once
 
+#include "MessageOnlyWindows.h"
 #include "UniqueHandle.h"
 
 #include <windows.h>
@@ -16,19 +17,6 @@
 #include <utility>
 
 namespace pos::test {
-
-// The message-only windows that the calling thread owns. The library's
-// serial components and timers are such windows; a window dies with its
-// thread, so none may stay on a thread after the export returned.
-inline size_t messageOnlyWindowsOfThisThread() {
-  size_t count = 0;
-  HWND window = nullptr;
-  while ((window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) != nullptr) {
-    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
-      ++count;
-  }
-  return count;
-}
 
 struct OtherThreadJob {
   std::function<void()> work;

@@ -125,6 +125,28 @@ protected:
   uint8_t upLoadPlu(const std::string &path) {
     return static_cast<uint8_t>(PONDREX_INVOKE(*pondrex_, UpLoadPlu, path.c_str()) & 0xFF);
   }
+  // A price transfer, a PLU download and a PLU upload, with how many inputs
+  // each gives the price bus.
+  struct TTransfer {
+    const char *name;
+    std::function<bool()> transfer;
+    size_t inputs;
+  };
+  std::vector<TTransfer> transfers() {
+    return {{"SendPrice", [this] { return sendPrice(12.5) == -1; }, 4},
+            {"DownLoadPlu", [this] { return downLoadPlu(file("plu.txt")) == 1; }, 73},
+            {"UpLoadPlu", [this] { return upLoadPlu(file("read.txt")) == 1; }, 73}};
+  }
+  // What the transfers work with: the scale's table (slot 1: 0.01 LB), which
+  // it returns, and the PLU file "plu.txt" that holds the same.
+  Bytes setUpTransfers() {
+    Bytes table(PriceScaleClient::TableBytes, 0);
+    table[0] = 4;
+    table[3] = 1;
+    scale_.setTable(table);
+    std::ofstream(file("plu.txt"), std::ios::binary) << "0.01\tLB\r\n";
+    return table;
+  }
   std::string file(const char *name) const { return (folder_ / name).string(); }
   // The names in the test's folder, sorted: what a transfer left there.
   std::vector<std::string> names() const { return pondrex::test::SortedNames(folder_); }
@@ -318,23 +340,9 @@ TEST_F(PondrexPrice, DownloadCalledFromAWeightReportIsRefusedAndThePriceGoes) {
 // the bus, in turn; the weight reports reach the host's window on its own
 // thread.
 TEST_F(PondrexPrice, TransfersOnThreadsThatEndAndOnTheLoadingThreadEachSucceed) {
-  Bytes table(PriceScaleClient::TableBytes, 0);
-  table[0] = 4; // slot 1: 0.01 LB
-  table[3] = 1;
-  scale_.setTable(table);
-  std::ofstream(file("plu.txt"), std::ios::binary) << "0.01\tLB\r\n";
+  const Bytes table = setUpTransfers();
   scale_.priceBefore(0x11, WeightFrame);
-  struct TCase {
-    const char *name;
-    std::function<bool()> transfer;
-    size_t inputs;
-  };
-  const std::vector<TCase> cases = {
-      {"SendPrice", [this] { return sendPrice(12.5) == -1; }, 4},
-      {"DownLoadPlu", [this] { return downLoadPlu(file("plu.txt")) == 1; }, 73},
-      {"UpLoadPlu", [this] { return upLoadPlu(file("read.txt")) == 1; }, 73},
-  };
-  for (const TCase &c : cases) {
+  for (const TTransfer &c : transfers()) {
     for (const bool ownThread : {true, false, true}) {
       SCOPED_TRACE(std::string(c.name) + (ownThread ? " on a thread of its own" : " on the loading thread"));
       scale_.clear();
@@ -363,28 +371,15 @@ TEST_F(PondrexPrice, TransfersOnThreadsThatEndAndOnTheLoadingThreadEachSucceed) 
 // transfer succeeds without waiting for the link's thread. The link opens
 // again at the next export of that thread.
 TEST_F(PondrexPrice, TransfersOneAfterAnotherOnAClosedLinkEachGetThePortAtOnce) {
-  Bytes table(PriceScaleClient::TableBytes, 0);
-  table[0] = 4; // slot 1: 0.01 LB
-  table[3] = 1;
-  scale_.setTable(table);
-  std::ofstream(file("plu.txt"), std::ios::binary) << "0.01\tLB\r\n";
-  struct TCase {
-    const char *name;
-    std::function<bool()> transfer;
-    size_t inputs;
-  };
-  const std::vector<TCase> cases = {
-      {"SendPrice", [this] { return sendPrice(12.5) == -1; }, 4},
-      {"DownLoadPlu", [this] { return downLoadPlu(file("plu.txt")) == 1; }, 73},
-      {"UpLoadPlu", [this] { return upLoadPlu(file("read.txt")) == 1; }, 73},
-      {"SendPrice", [this] { return sendPrice(12.5) == -1; }, 4},
-  };
+  setUpTransfers();
+  std::vector<TTransfer> cases = transfers();
+  cases.push_back(cases.front());
   EXPECT_EQ(pondrex_->result("CloseDevice"), -1);
   scale_.clear();
   Texts results;
   size_t inputs = 0;
   runOnOtherThread(WhileWaiting::block, [&] {
-    for (const TCase &c : cases) {
+    for (const TTransfer &c : cases) {
       const DWORD started = GetTickCount();
       const bool done = c.transfer();
       std::printf("%s: %lu ms\n", c.name, static_cast<unsigned long>(GetTickCount() - started));

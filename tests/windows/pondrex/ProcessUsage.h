@@ -3,6 +3,8 @@
 // memory, its slots of thread-local storage and its message-only windows.
 #pragma once
 
+#include "MessageOnlyWindows.h"
+
 #include <windows.h>
 
 #include <winternl.h>
@@ -57,22 +59,6 @@ inline size_t processHandles() {
   size_t count = 0;
   for (ULONG_PTR i = 0; i < table->count; ++i) {
     if (table->entries[i].processId == GetCurrentProcessId())
-      ++count;
-  }
-  return count;
-}
-
-// The message-only windows of every thread of the process, counted by
-// enumeration (the count of user objects that GetGuiResources gives is not
-// kept by every system the tests run on). The library's hidden windows are
-// such windows.
-inline size_t messageOnlyWindowsOfThisProcess() {
-  size_t count = 0;
-  HWND window = nullptr;
-  while ((window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) != nullptr) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId())
       ++count;
   }
   return count;
