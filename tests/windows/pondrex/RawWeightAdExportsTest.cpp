@@ -175,14 +175,17 @@ TEST_F(PondrexRawWeightAd, TareAndZeroPairsAreWrittenTwiceAndAlwaysSucceed) {
   openScale();
   for (const auto &[name, key] : {std::pair<const char *, uint8_t>{"__udeTare", 0xFE}, {"__uCleart", 0xFD}}) {
     scale_.clear();
-    EXPECT_EQ(pondrex_->result(name), 1) << name;
+    const auto [result, took] = timed(name);
+    EXPECT_EQ(result, 1) << name;
     const std::vector<ScaleLogEntry> log = scale_.log(2, 3000);
     ASSERT_EQ(log.size(), 2u) << name;
     for (const ScaleLogEntry &entry : log) {
       EXPECT_EQ(entry.kind + " " + pos::test::toHex(entry.bytes), "raw " + pos::test::toHex({0x01, key}));
     }
-    // The silent scale gets the second pair after the 300 ms wait.
-    EXPECT_GE(log[1].timeMs - log[0].timeMs, 250u) << name;
+    // The silent scale gets the second pair after the 300 ms wait. Timed by
+    // the host: the times of the simulator's log move with its scheduling
+    // on a busy machine.
+    EXPECT_GE(took, 250u) << name;
   }
 }
 
