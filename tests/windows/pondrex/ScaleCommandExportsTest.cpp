@@ -137,9 +137,11 @@ protected:
     dll_ = std::make_unique<LoadedModule>(L"Pondrex.dll");
     ASSERT_TRUE(dll_->loaded()) << "LoadLibraryW(Pondrex.dll) failed, error " << dll_->loadError();
     pondrex_ = std::make_unique<PondrexExports>(*dll_);
-    // Two attempts of 100 ms, so that silence costs little.
+    // Two attempts of 500 ms, so that silence costs little, yet a scale
+    // that answers on a busy machine (its simulator and Wine's server share
+    // the processors with the other tests) answers within the first.
     const HostCallbackSlots cb = pos::test::hostCallbackSlots();
-    pondrex_->call("Config", {2, 100, 0, cb.sensorErr, cb.sensorInfo, cb.opBoxInfo, cb.leadInfo, cb.is1Info,
+    pondrex_->call("Config", {2, 500, 0, cb.sensorErr, cb.sensorInfo, cb.opBoxInfo, cb.leadInfo, cb.is1Info,
                               cb.temCompensateInfo});
     pondrex_->call("SetCallBackFunc",
                    {slotOf("OPBOXCOUNTRYCODEINFO"), pos::test::opBoxCountryCodeInfoSlot()});
