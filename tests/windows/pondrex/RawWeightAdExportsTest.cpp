@@ -77,13 +77,21 @@ protected:
     hostCallbackCalls().clear();
   }
 
-  // Calls the export and returns its result and the time it took. The tick
-  // count moves in steps of several milliseconds, so the lower bounds below
-  // leave some slack.
+  // Milliseconds by the performance counter: the tick count moves in steps,
+  // and under Wine it can lag behind on a busy machine.
+  static DWORD nowMs() {
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER now{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return static_cast<DWORD>(now.QuadPart * 1000 / frequency.QuadPart);
+  }
+  // Calls the export and returns its result and the time it took. The lower
+  // bounds below still leave some slack.
   std::pair<int32_t, DWORD> timed(const char *name, std::initializer_list<uint32_t> slots = {}) {
-    const DWORD started = GetTickCount();
+    const DWORD started = nowMs();
     const int32_t result = pondrex_->result(name, slots);
-    return {result, GetTickCount() - started};
+    return {result, nowMs() - started};
   }
   const char *narrow(const char *name, std::initializer_list<uint32_t> slots = {}) {
     return reinterpret_cast<const char *>(static_cast<uintptr_t>(pondrex_->call(name, slots)));
@@ -321,10 +329,10 @@ TEST_F(PondrexRawWeightAd, AdTextRequestsGiveUpAfterTheLinkTimeOutWithAnEmptyTex
   for (const auto &[name, request] : {std::pair<const char *, std::string>{"__GetCurrentAD", "\x11\x41\x44"},
                                       {"__GetTareAD", "\x11\x54\x41"}}) {
     scale_.clear();
-    const DWORD started = GetTickCount();
+    const DWORD started = nowMs();
     // An empty text, never null: the host may read the result as a string.
     EXPECT_STREQ(narrow(name), "") << name;
-    const DWORD took = GetTickCount() - started;
+    const DWORD took = nowMs() - started;
     // 500 ms, then the 300 ms time-out that Config set.
     EXPECT_GE(took, 750u) << name;
     EXPECT_LT(took, 2000u) << name;
